@@ -1,0 +1,35 @@
+# GoogleTest comes as sources (Debian's googletest) so that every compiler,
+# the cross compiler included, builds its own.
+set(GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources")
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+set(TEST_LINK_OPTIONS)
+if(WIN32)
+  set(TEST_LINK_OPTIONS -static)
+endif()
+
+add_executable(unit_tests
+  src/catalogue/catalogue_json_test.cc
+  src/catalogue/load_rom_configs_test.cc
+  src/catalogue/size_text_test.cc
+  src/image/header_test.cc
+  src/image/report_test.cc
+  src/options_test.cc
+  src/platform/path_test.cc
+)
+target_link_libraries(unit_tests PRIVATE checking GTest::gtest_main)
+target_link_options(unit_tests PRIVATE ${TEST_LINK_OPTIONS})
+add_test(NAME unit COMMAND unit_tests)
+
+add_executable(e2e_tests
+  tests/e2e_test.cc
+  tests/fixture.cc
+  tests/e2e_${PLATFORM_SIDE}_test.cc
+  tests/process-${PLATFORM_SIDE}.cc
+)
+target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
+target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
+add_dependencies(e2e_tests rom-size-validator)
+add_test(NAME e2e COMMAND e2e_tests)

@@ -1,0 +1,254 @@
+#include "catalogue/catalogue_json.h"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <variant>
+
+namespace {
+
+using Json = nlohmann::json;
+using TextField = std::string OstrelRomConfig::*;
+using NumberField = std::int64_t OstrelRomConfig::*;
+using Field = std::variant<TextField, NumberField>;
+
+struct Key {
+  std::string_view name;
+  Field field;
+};
+
+constexpr Key kKeys[] = {
+    {"ProductId", &OstrelRomConfig::ProductId},
+    {"FlashSize", &OstrelRomConfig::FlashSize},
+    {"MaxRomSize", &OstrelRomConfig::MaxRomSize},
+    {"RomSize", &OstrelRomConfig::RomSize},
+    {"FreeSize", &OstrelRomConfig::FreeSize},
+    {"Bootloader", &OstrelRomConfig::Bootloader},
+    {"BootEnv", &OstrelRomConfig::BootEnv},
+    {"Config", &OstrelRomConfig::Config},
+    {"Factory", &OstrelRomConfig::Factory},
+    {"Kernel", &OstrelRomConfig::Kernel},
+    {"RootFS", &OstrelRomConfig::RootFS},
+    {"Storage", &OstrelRomConfig::Storage},
+    {"RWFS", &OstrelRomConfig::RWFS},
+    {"OtherPartitionTotal", &OstrelRomConfig::OtherPartitionTotal},
+};
+
+// Folds case the way Unicode simple folding does for these keys: ASCII letters,
+// plus the Kelvin sign and the long s, which fold onto "k" and "s".
+std::string foldCase(std::string_view text) {
+  std::string folded;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.substr(i, 3) == "\xE2\x84\xAA") {
+      folded += 'k';
+      i += 2;
+    } else if (text.substr(i, 2) == "\xC5\xBF") {
+      folded += 's';
+      i += 1;
+    } else {
+      const char c = text[i];
+      folded += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return folded;
+}
+
+// An exact match first, then one without regard to case.
+std::optional<Field> fieldForKey(std::string_view key) {
+  for (const Key& candidate : kKeys) {
+    if (candidate.name == key) return candidate.field;
+  }
+  const std::string folded = foldCase(key);
+  for (const Key& candidate : kKeys) {
+    if (foldCase(candidate.name) == folded) return candidate.field;
+  }
+  return std::nullopt;
+}
+
+std::string_view keyName(const Field& field) {
+  return std::find_if(std::begin(kKeys), std::end(kKeys),
+                      [&](const Key& key) { return key.field == field; })
+      ->name;
+}
+
+// Reads the parser's input one byte at a time and remembers how far it got,
+// so that an error found in a value can say where it is.
+struct TrackedIterator {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  const char* at;
+  const char** furthest;
+
+  reference operator*() const { return *at; }
+  TrackedIterator& operator++() {
+    *furthest = std::max(*furthest, ++at);
+    return *this;
+  }
+  bool operator==(const TrackedIterator& other) const { return at == other.at; }
+};
+
+// Builds records from the parser's events, which come in document order. A
+// value of the wrong kind or shape is noted and skipped, so that a syntax
+// error later in the content still takes precedence, as truncation must.
+struct CatalogueHandler {
+  std::vector<OstrelRomConfig> records;
+  std::string problem;  // the first value of the wrong kind or shape
+  std::size_t problemOffset = 0;
+  std::string syntaxError;
+  bool truncated = false;
+  std::string_view content;
+  const char* const* furthest = nullptr;  // how far the parser has read
+
+  int depth = 0;
+  bool inRecord = false;
+  std::optional<Field> field;  // the field the last key names
+  int skipDepth = 0;           // inside a value that is not ours
+
+  bool fail(std::string_view what) {
+    if (problem.empty()) {
+      problem = recordName() + std::string(what);
+      problemOffset = static_cast<std::size_t>(*furthest - content.data());
+    }
+    return true;
+  }
+
+  std::string recordName() const {
+    if (!inRecord) return "";
+    const std::string& id = records.back().ProductId;
+    return id.empty() ? "product #" + std::to_string(records.size()) + ": "
+                      : "product \"" + id + "\": ";
+  }
+
+  // Where a value may stand: top level, array element, or record field.
+  bool value(std::string_view kind) {
+    if (skipDepth > 0) return true;
+    if (depth == 0) return fail("the catalogue must be an array of products, not " + std::string(kind));
+    if (!inRecord) return fail("each product must be an object, not " + std::string(kind));
+    if (!field) return true;
+    const std::string_view wanted =
+        std::holds_alternative<TextField>(*field) ? "a string" : "an integer";
+    return fail(std::string(keyName(*field)) + " must be " + std::string(wanted) + ", not " +
+                std::string(kind));
+  }
+
+  bool null() {
+    if (depth == 1) records.emplace_back();
+    return true;  // null leaves a field as it is
+  }
+  bool boolean(bool) { return value("a boolean"); }
+  bool number_integer(std::int64_t number) { return setNumber(number); }
+  bool number_unsigned(std::uint64_t number) {
+    if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return outOfRange(std::to_string(number));
+    }
+    return setNumber(static_cast<std::int64_t>(number));
+  }
+  bool number_float(double, const std::string& text) { return outOfRange(text); }
+  bool binary(Json::binary_t&) { return value("binary data"); }
+
+  bool outOfRange(const std::string& text) {
+    if (skipDepth > 0 || !inRecord || !field) return value("a number");
+    if (std::holds_alternative<TextField>(*field)) return value("a number");
+    return fail(std::string(keyName(*field)) +
+                " must be an integer within signed 64 bits, not " + text);
+  }
+
+  bool setNumber(std::int64_t number) {
+    if (skipDepth > 0 || !inRecord || !field) return value("a number");
+    if (std::holds_alternative<TextField>(*field)) return value("a number");
+    records.back().*std::get<NumberField>(*field) = number;
+    return true;
+  }
+
+  bool string(std::string& text) {
+    if (skipDepth > 0 || !inRecord || !field) return value("a string");
+    if (std::holds_alternative<NumberField>(*field)) return value("a string");
+    records.back().*std::get<TextField>(*field) = text;
+    return true;
+  }
+
+  bool start_object(std::size_t) { return startContainer("an object"); }
+  bool start_array(std::size_t) { return startContainer("an array"); }
+
+  bool startContainer(std::string_view kind) {
+    if (skipDepth > 0 || (inRecord && !field)) {
+      ++skipDepth;
+    } else if (depth == 0 && kind == "an array") {
+      // the list of products
+    } else if (depth == 1 && kind == "an object") {
+      records.emplace_back();
+      inRecord = true;
+    } else {
+      value(kind);
+      ++skipDepth;
+    }
+    ++depth;
+    return true;
+  }
+
+  bool key(std::string& name) {
+    if (skipDepth == 0) field = fieldForKey(name);
+    return true;
+  }
+
+  bool end_object() { return endContainer(); }
+  bool end_array() { return endContainer(); }
+
+  bool endContainer() {
+    --depth;
+    if (skipDepth > 0) {
+      --skipDepth;
+    } else if (depth == 1) {
+      inRecord = false;
+      field.reset();
+    }
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string&,
+                   const nlohmann::detail::exception& error) {
+    // The lexer counts the end of the input as one more byte read.
+    truncated = position > content.size();
+    const std::string_view what = error.what();
+    syntaxError = what.substr(what.find("] ") + 2);
+    return false;
+  }
+};
+
+std::string lineAndColumn(std::string_view content, std::size_t offset) {
+  const std::string_view before = content.substr(0, offset);
+  const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  const std::size_t lineStart = before.rfind('\n') + 1;  // npos + 1 is 0
+  return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart);
+}
+
+}  // namespace
+
+Result<std::vector<OstrelRomConfig>> parseCatalogue(std::string_view content,
+                                                    std::string_view fileName) {
+  const std::string prefix = std::string(fileName) + ": ";
+  // The parser would skip a byte-order mark by itself; the format has none.
+  if (content.starts_with("\xEF\xBB\xBF")) {
+    return {{}, {prefix + "byte-order mark at the start of the file; save it as UTF-8 without one"}};
+  }
+  CatalogueHandler handler;
+  const char* furthest = content.data();
+  handler.content = content;
+  handler.furthest = &furthest;
+  const TrackedIterator begin{content.data(), &furthest};
+  const TrackedIterator end{content.data() + content.size(), &furthest};
+  if (!Json::sax_parse(begin, end, &handler)) {
+    if (handler.truncated) return {{}, {"unexpected end of JSON input"}};
+    return {{}, {prefix + handler.syntaxError}};
+  }
+  if (!handler.problem.empty()) {
+    return {{}, {prefix + lineAndColumn(content, handler.problemOffset) + ": " + handler.problem}};
+  }
+  return {std::move(handler.records), {}};
+}

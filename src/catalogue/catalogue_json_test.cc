@@ -1,0 +1,96 @@
+#include "catalogue/catalogue_json.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<OstrelRomConfig> parsed(std::string_view content) {
+  Result<std::vector<OstrelRomConfig>> records = parseCatalogue(content, "products.json");
+  EXPECT_FALSE(records.error) << content << ": " << records.error.text;
+  return records.value;
+}
+
+std::string errorOf(std::string_view content) {
+  return parseCatalogue(content, "products.json").error.text;
+}
+
+TEST(ParseCatalogue, ReadsEveryKeyIntoItsField) {
+  const auto records = parsed(R"([{"ProductId":"P","FlashSize":"1","MaxRomSize":2,"RomSize":3,
+      "FreeSize":-4,"Bootloader":"5","BootEnv":"6","Config":"7","Factory":"8","Kernel":"9",
+      "RootFS":"a","Storage":"b","RWFS":"c","OtherPartitionTotal":"d","Extra":{"x":[1,{}]}}])");
+  ASSERT_EQ(records.size(), 1u);
+  const OstrelRomConfig& r = records[0];
+  EXPECT_EQ(r.ProductId, "P");
+  EXPECT_EQ(r.FlashSize, "1");
+  EXPECT_EQ(r.MaxRomSize, 2);
+  EXPECT_EQ(r.RomSize, 3);
+  EXPECT_EQ(r.FreeSize, -4);
+  EXPECT_EQ(r.Bootloader + r.BootEnv + r.Config + r.Factory + r.Kernel + r.RootFS + r.Storage +
+                r.RWFS + r.OtherPartitionTotal,
+            "56789abcd");
+}
+
+TEST(ParseCatalogue, MatchesKeysWithoutRegardToCaseAndLetsTheLaterOneWin) {
+  const auto records = parsed(
+      R"([{"productid":"lower"},{"PRODUCTID":"upper","ProductId":"exact","productId":"last"},)"
+      "{\"\xE2\x84\xAA" R"(ernel":"kelvin", "ſtorage":"long s", "KERNEL ":"not a key"}])");
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[0].ProductId, "lower");
+  EXPECT_EQ(records[1].ProductId, "last");
+  EXPECT_EQ(records[2].Kernel, "kelvin");
+  EXPECT_EQ(records[2].Storage, "long s");
+}
+
+TEST(ParseCatalogue, NullLeavesFieldsAsTheyAre) {
+  EXPECT_TRUE(parsed("null").empty());
+  EXPECT_TRUE(parsed(" [ ] ").empty());
+  const auto records = parsed(R"([null, {"ProductId":"A","ProductId":null,"RomSize":null}])");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].ProductId, "");
+  EXPECT_EQ(records[1].ProductId, "A");
+  EXPECT_EQ(records[1].RomSize, 0);
+}
+
+TEST(ParseCatalogue, TakesIntegersWithinSignedSixtyFourBits) {
+  const auto records =
+      parsed(R"([{"RomSize":9223372036854775807,"FreeSize":-9223372036854775808}])");
+  EXPECT_EQ(records[0].RomSize, INT64_MAX);
+  EXPECT_EQ(records[0].FreeSize, INT64_MIN);
+}
+
+TEST(ParseCatalogue, EmptyOrTruncatedContentIsTheEndOfInput) {
+  for (const char* content : {"", "  \n", "[", "[{", R"([{"ProductId")", R"([{"ProductId":"A)",
+                              "[tru", "[1,"}) {
+    EXPECT_EQ(errorOf(content), "unexpected end of JSON input") << content;
+  }
+}
+
+TEST(ParseCatalogue, RejectsWhatIsNotACatalogue) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\xEF\xBB\xBF[]", "products.json: byte-order mark"},
+      {"[] []", "products.json: parse error at line 1, column 4: syntax error"},
+      {"[]\n x", "products.json: parse error at line 2, column 2: syntax error"},
+      {"[{]", "products.json: parse error at line 1, column 3: syntax error"},
+      {"{}", "products.json: line 1, column 1: the catalogue must be an array of products, not an object"},
+      {"7", "products.json: line 1, column 1: the catalogue must be an array of products, not a number"},
+      {"[\"A\"]", "products.json: line 1, column 4: each product must be an object, not a string"},
+      {"[[]]", "products.json: line 1, column 2: each product must be an object, not an array"},
+      {R"([{"ProductId":7}])", "line 1, column 16: product #1: ProductId must be a string, not a number"},
+      {R"([{"ProductId":"D","FlashSize":true}])", "product \"D\": FlashSize must be a string, not a boolean"},
+      {"[{}, {\"ProductId\":\"D\",\n\"Storage\":[\"1\"]}]", "line 2, column 11: product \"D\": Storage must be a string, not an array"},
+      {R"([{"RomSize":"1"}])", "product #1: RomSize must be an integer, not a string"},
+      {R"([{"RomSize":1.0}])", "product #1: RomSize must be an integer within signed 64 bits, not 1.0"},
+      {R"([{"RomSize":1e3}])", "product #1: RomSize must be an integer within signed 64 bits, not 1e3"},
+      {R"([{"FreeSize":9223372036854775808}])", "FreeSize must be an integer within signed 64 bits, not 9223372036854775808"},
+      {R"([{"FreeSize":-9223372036854775809}])", "FreeSize must be an integer within signed 64 bits, not -9223372036854775809"},
+      {R"([{"MaxRomSize":{}}])", "MaxRomSize must be an integer, not an object"},
+      {R"([{"RomSize":"1"},{"RomSize":true}])", "line 1, column 15: product #1: RomSize"},
+      {R"([{"RomSize":"1"}] x)", "parse error at line 1, column 19"},
+  };
+  for (const auto& [content, expected] : cases) {
+    EXPECT_NE(errorOf(content).find(expected), std::string::npos)
+        << content << "\n  gave: " << errorOf(content) << "\n  want: " << expected;
+  }
+}
+
+}  // namespace

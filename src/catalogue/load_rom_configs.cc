@@ -1,0 +1,124 @@
+#include "catalogue/load_rom_configs.h"
+
+#include <optional>
+
+#include "catalogue/catalogue_json.h"
+#include "catalogue/size_text.h"
+#include "platform/platform.h"
+
+namespace {
+
+using SizeField = std::string OstrelRomConfig::*;
+
+struct SizeKey {
+  const char* name;
+  SizeField field;
+};
+
+// The flash size, then the partitions that are not part of the image.
+constexpr SizeKey kFlashSize = {"FlashSize", &OstrelRomConfig::FlashSize};
+constexpr SizeKey kSubtractedSizes[] = {
+    {"Bootloader", &OstrelRomConfig::Bootloader},
+    {"BootEnv", &OstrelRomConfig::BootEnv},
+    {"Config", &OstrelRomConfig::Config},
+    {"Factory", &OstrelRomConfig::Factory},
+    {"Storage", &OstrelRomConfig::Storage},
+    {"RWFS", &OstrelRomConfig::RWFS},
+    {"OtherPartitionTotal", &OstrelRomConfig::OtherPartitionTotal},
+};
+
+Result<std::int64_t> sizeOf(const OstrelRomConfig& record, const SizeKey& key,
+                            std::string_view fileName) {
+  const std::string& text = record.*key.field;
+  const std::optional<std::int64_t> size = hex2int(text);
+  if (size) return {*size, {}};
+  return {0, {std::string(fileName) + ": product \"" + record.ProductId + "\": " + key.name +
+              " \"" + text + "\" is not a hexadecimal size"}};
+}
+
+Result<std::int64_t> maxRomSize(const OstrelRomConfig& record, std::string_view fileName) {
+  Result<std::int64_t> max = sizeOf(record, kFlashSize, fileName);
+  for (const SizeKey& key : kSubtractedSizes) {
+    if (max.error) break;
+    const Result<std::int64_t> partition = sizeOf(record, key, fileName);
+    max.value -= partition.value;
+    max.error = partition.error;
+  }
+  return max;
+}
+
+// What could be read; a read error leaves the content short, and parsing
+// then says what is wrong with it.
+std::string readAll(const platform::File& file) {
+  std::string content;
+  char buffer[64 * 1024];
+  for (;;) {
+    const Result<std::size_t> read = platform::readSome(file, buffer, sizeof buffer);
+    if (read.error || read.value == 0) return content;
+    content.append(buffer, read.value);
+  }
+}
+
+// No file, and no error, when neither the default nor the workspace catalogue
+// can be opened: the empty content then says so.
+Result<std::optional<platform::File>> openCatalogue(std::string& productsPath) {
+  const bool named = !productsPath.empty();
+  const Result<std::string> program = platform::executablePath();
+  if (program.error) return {{}, program.error};
+  if (!named) productsPath = defaultCataloguePath(program.value, platform::kPathRules);
+  Result<platform::File> file = platform::openForReading(productsPath);
+  if (file.error && !named) {
+    productsPath = workspaceCataloguePath(platform::environmentVariable("GOPATH"),
+                                          platform::environmentVariable(platform::kHomeVariable),
+                                          platform::kPathRules);
+    file = platform::openForReading(productsPath);
+    if (file.error) return {};
+  }
+  if (file.error) return {{}, file.error};
+  return {file.value, {}};
+}
+
+}  // namespace
+
+std::string defaultCataloguePath(std::string_view programPath, PathRules rules) {
+  std::string path(directoryPart(programPath, rules));
+  const char separator = pathSeparator(rules);
+  if (!path.ends_with(separator)) path += separator;
+  return path + "products.json";
+}
+
+std::string workspaceCataloguePath(std::string_view gopath, std::string_view home,
+                                   PathRules rules) {
+  const std::string root = !gopath.empty() ? std::string(gopath)
+                           : !home.empty() ? joinClean({home, "go"}, rules)
+                                           : std::string();
+  return joinClean({root, "src", "ostrel-utils", "products.json"}, rules);
+}
+
+Result<RomConfigs> indexRomConfigs(std::vector<OstrelRomConfig> records,
+                                   std::string_view fileName) {
+  Result<RomConfigs> index;
+  index.value.reserve(20);
+  for (OstrelRomConfig& record : records) {
+    const Result<std::int64_t> max = maxRomSize(record, fileName);
+    if (max.error) return {{}, max.error};
+    record.MaxRomSize = max.value;
+    std::string id = record.ProductId;
+    index.value.insert_or_assign(std::move(id), std::move(record));
+  }
+  return index;
+}
+
+Result<RomConfigs> loadRomConfigs(std::string& productsPath) {
+  Result<std::optional<platform::File>> file = openCatalogue(productsPath);
+  if (file.error) return {{}, file.error};
+  std::string content;
+  if (file.value) {
+    content = readAll(*file.value);
+    if (const Error closed = platform::closeFile(*file.value)) return {{}, closed};
+  }
+  const std::string_view fileName = baseName(productsPath, platform::kPathRules);
+  Result<std::vector<OstrelRomConfig>> records = parseCatalogue(content, fileName);
+  if (records.error) return {{}, records.error};
+  return indexRomConfigs(std::move(records.value), fileName);
+}

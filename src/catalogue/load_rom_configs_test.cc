@@ -1,0 +1,91 @@
+#include "catalogue/load_rom_configs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+OstrelRomConfig demo() {
+  OstrelRomConfig record;
+  record.ProductId = "DEMO-1";
+  record.FlashSize = "1000000";
+  record.Bootloader = "30000";
+  record.Config = "10000";
+  record.Factory = "10000";
+  record.Storage = "10000";
+  return record;
+}
+
+TEST(CataloguePaths, DefaultIsBesideTheProgram) {
+  EXPECT_EQ(defaultCataloguePath("/opt/rsv/bin/rom-size-validator", PathRules::kPosix),
+            "/opt/rsv/bin/products.json");
+  EXPECT_EQ(defaultCataloguePath("/rsv", PathRules::kPosix), "/products.json");
+  EXPECT_EQ(defaultCataloguePath("C:\\Tools\\rsv.exe", PathRules::kWindows),
+            "C:\\Tools\\products.json");
+  EXPECT_EQ(defaultCataloguePath("C:\\rsv.exe", PathRules::kWindows), "C:\\products.json");
+}
+
+TEST(CataloguePaths, WorkspaceIsUnderGopathElseTheHomeGoFolder) {
+  EXPECT_EQ(workspaceCataloguePath("/ws/", "/home/u", PathRules::kPosix),
+            "/ws/src/ostrel-utils/products.json");
+  EXPECT_EQ(workspaceCataloguePath("", "/home/u/", PathRules::kPosix),
+            "/home/u/go/src/ostrel-utils/products.json");
+  EXPECT_EQ(workspaceCataloguePath("", "", PathRules::kPosix), "src/ostrel-utils/products.json");
+  EXPECT_EQ(workspaceCataloguePath("", "C:\\Users\\u", PathRules::kWindows),
+            "C:\\Users\\u\\go\\src\\ostrel-utils\\products.json");
+  EXPECT_EQ(workspaceCataloguePath("D:/ws/../go", "", PathRules::kWindows),
+            "D:\\go\\src\\ostrel-utils\\products.json");
+}
+
+TEST(IndexRomConfigs, DerivesMaxRomSizeFromThePartitions) {
+  OstrelRomConfig record = demo();
+  record.MaxRomSize = 1;       // replaced by the derived value
+  record.Kernel = "0x100";     // never used, so never checked
+  record.RootFS = "not hex";
+  const Result<RomConfigs> index = indexRomConfigs({record}, "products.json");
+  ASSERT_FALSE(index.error) << index.error.text;
+  EXPECT_EQ(index.value.at("DEMO-1").MaxRomSize, 16384000);
+}
+
+TEST(IndexRomConfigs, SubtractsEverySizeButKernelAndRootFs) {
+  OstrelRomConfig record;
+  record.FlashSize = "7FFFFFFF";
+  record.Bootloader = "1";
+  record.BootEnv = "2";
+  record.Config = "4";
+  record.Factory = "8";
+  record.Storage = "10";
+  record.RWFS = "20";
+  record.OtherPartitionTotal = "-40";
+  record.Kernel = record.RootFS = "1000";
+  const Result<RomConfigs> index = indexRomConfigs({record}, "products.json");
+  EXPECT_EQ(index.value.at("").MaxRomSize, 0x7FFFFFFFLL - 0x3F + 0x40);
+}
+
+TEST(IndexRomConfigs, LaterRecordOfAnIdWinsAndIdsAreExactBytes) {
+  OstrelRomConfig first = demo(), second = demo(), other = demo();
+  second.Storage = "20000";
+  other.ProductId = "demo-1";
+  const Result<RomConfigs> index = indexRomConfigs({first, second, other}, "products.json");
+  EXPECT_EQ(index.value.size(), 2u);
+  EXPECT_EQ(index.value.at("DEMO-1").MaxRomSize, 16384000 - 65536);
+}
+
+TEST(IndexRomConfigs, RejectsASizeThatIsNotHexadecimal) {
+  const std::pair<std::string OstrelRomConfig::*, const char*> cases[] = {
+      {&OstrelRomConfig::FlashSize, "FlashSize \"0x1000000\""},
+      {&OstrelRomConfig::Storage, "Storage \"0x1000000\""},
+      {&OstrelRomConfig::OtherPartitionTotal, "OtherPartitionTotal \"0x1000000\""},
+  };
+  for (const auto& [field, named] : cases) {
+    OstrelRomConfig record = demo();
+    record.*field = "0x1000000";
+    EXPECT_EQ(indexRomConfigs({record}, "products.json").error.text,
+              std::string("products.json: product \"DEMO-1\": ") + named +
+                  " is not a hexadecimal size");
+  }
+  OstrelRomConfig tooLarge = demo();
+  tooLarge.FlashSize = "80000000";
+  EXPECT_TRUE(indexRomConfigs({tooLarge}, "products.json").error);
+}
+
+}  // namespace

@@ -1,0 +1,68 @@
+#include "image/header.h"
+
+#include <algorithm>
+
+namespace {
+
+// Hands out the bytes of a header in order, least significant byte first.
+struct ByteReader {
+  std::string_view bytes;
+  std::size_t at = 0;
+
+  std::uint8_t u8() { return static_cast<std::uint8_t>(bytes[at++]); }
+  std::uint32_t u32() {
+    std::uint32_t value = 0;
+    for (int shift = 0; shift < 32; shift += 8) value |= std::uint32_t{u8()} << shift;
+    return value;
+  }
+  VersionT version() {
+    VersionT value;
+    value.Major = u8();
+    value.Minor = u8();
+    return value;
+  }
+};
+
+constexpr std::uint32_t kMagicReadLittleEndian = 0x56190527;
+
+}  // namespace
+
+Result<std::string> readNextBytes(const platform::File& file, std::size_t n) {
+  Result<std::string> bytes{std::string(n, '\0'), {}};
+  const Result<std::size_t> read = platform::readSome(file, bytes.value.data(), n);
+  if (read.error) bytes.error = read.error;
+  if (!read.error && read.value == 0 && n > 0) bytes.error = {"EOF"};
+  return bytes;
+}
+
+ImageHeaderT decodeHeader(std::string_view bytes) {
+  ByteReader in{bytes};
+  ImageHeaderT header;
+  for (std::uint32_t* field : {&header.HdrMagic, &header.HdrCRC, &header.Time, &header.Size,
+                               &header.Load, &header.EP, &header.DtCRC}) {
+    *field = in.u32();
+  }
+  for (std::uint8_t* field : {&header.OS, &header.Arch, &header.Type, &header.Comp}) {
+    *field = in.u8();
+  }
+  header.Tail.Kernel = in.version();
+  header.Tail.Fs = in.version();
+  for (std::uint8_t& byte : header.Tail.ProductId) byte = in.u8();
+  for (VersionT& pair : header.Tail.HW) pair = in.version();
+  return header;
+}
+
+Result<ImageHeaderT> readRomHeader(const platform::File& file) {
+  const Result<std::string> bytes = readNextBytes(file, kHeaderSize);
+  if (bytes.error) return {{}, bytes.error};
+  return {decodeHeader(bytes.value), {}};
+}
+
+bool hasImageMagic(const ImageHeaderT& header) {
+  return header.HdrMagic == kMagicReadLittleEndian;
+}
+
+std::string productId(const ImageHeaderT& header) {
+  const auto& id = header.Tail.ProductId;
+  return std::string(id.begin(), std::find(id.begin(), id.end(), 0));
+}

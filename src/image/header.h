@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/platform.h"
+
+struct VersionT {
+  std::uint8_t Major = 0;
+  std::uint8_t Minor = 0;
+};
+
+// The product tail that fills the name field of a U-Boot legacy image header.
+struct TAIL {
+  VersionT Kernel;
+  VersionT Fs;
+  std::array<std::uint8_t, 12> ProductId{};
+  std::array<VersionT, 8> HW{};
+};
+
+// The 64-byte header at the start of every image, integers least significant
+// byte first.
+struct ImageHeaderT {
+  std::uint32_t HdrMagic = 0;
+  std::uint32_t HdrCRC = 0;
+  std::uint32_t Time = 0;
+  std::uint32_t Size = 0;
+  std::uint32_t Load = 0;
+  std::uint32_t EP = 0;
+  std::uint32_t DtCRC = 0;
+  std::uint8_t OS = 0;
+  std::uint8_t Arch = 0;
+  std::uint8_t Type = 0;
+  std::uint8_t Comp = 0;
+  TAIL Tail;
+};
+
+constexpr std::size_t kHeaderSize = 64;
+
+// `n` bytes from one read request; what the file does not deliver stays zero.
+// Nothing at all to read is the error "EOF".
+Result<std::string> readNextBytes(const platform::File& file, std::size_t n);
+ImageHeaderT decodeHeader(std::string_view bytes);  // takes kHeaderSize bytes
+Result<ImageHeaderT> readRomHeader(const platform::File& file);
+
+// The U-Boot image magic 0x27051956, as the file holds it: 27 05 19 56.
+bool hasImageMagic(const ImageHeaderT& header);
+// The id's bytes up to the first zero byte, or all twelve when there is none.
+std::string productId(const ImageHeaderT& header);

@@ -1,0 +1,93 @@
+#include "image/validate_rom_dir.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "image/validate_rom.h"
+#include "platform/platform.h"
+
+namespace {
+
+// One directory on the path from the top of the sweep to where it stands.
+struct Level {
+  platform::File dir;
+  platform::FileId id;
+  std::vector<platform::DirEntry> entries;
+  std::size_t next = 0;
+  std::string imageName;  // set when the directory is to be checked as an image once swept
+};
+
+bool isImageName(std::string_view name) { return name.ends_with(".trx"); }
+
+Result<Level> openLevel(Result<platform::File> opened, std::string imageName) {
+  if (opened.error) return {{}, opened.error};
+  Result<Level> level{{opened.value, {}, {}, 0, std::move(imageName)}, {}};
+  const Result<platform::FileId> id = platform::fileId(level.value.dir);
+  Result<std::vector<platform::DirEntry>> listing = platform::listDirectory(level.value.dir);
+  level.error = id.error ? id.error : listing.error;
+  level.value.id = id.value;
+  level.value.entries = std::move(listing.value);
+  std::sort(level.value.entries.begin(), level.value.entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  return level;
+}
+
+// A link back to a directory on the current path would sweep it forever.
+Error loopError(const std::vector<Level>& path, const Level& level) {
+  for (const Level& ancestor : path) {
+    if (ancestor.id == level.id) {
+      return {"directory loop: " + level.dir.path + " leads back to " + ancestor.dir.path};
+    }
+  }
+  return {};
+}
+
+Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& entry) {
+  if (entry.kind == platform::EntryKind::kUnknown) return platform::entryIsDirectory(dir, entry.name);
+  return {entry.kind == platform::EntryKind::kDirectory, {}};
+}
+
+// Folds one image's verdict into `allFit`.
+Error checkImage(const platform::File& dir, const std::string& name, const RomConfigs& romConfigs,
+                 bool& allFit) {
+  const Result<bool> fits = validateOpenedRom(platform::openEntry(dir, name), name, romConfigs);
+  allFit = allFit && fits.value;
+  return fits.error;
+}
+
+}  // namespace
+
+// The walk keeps its own stack, so a deep tree cannot overflow the program's.
+Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs) {
+  std::vector<Level> path;
+  Result<Level> top = openLevel(platform::openDirectory(dir), "");
+  if (top.error) return {false, top.error};
+  path.push_back(std::move(top.value));
+  bool allFit = true;
+  while (!path.empty()) {
+    Level& level = path.back();
+    if (level.next == level.entries.size()) {
+      const std::string image = std::move(level.imageName);
+      platform::closeFile(level.dir);
+      path.pop_back();
+      if (image.empty()) continue;
+      if (Error error = checkImage(path.back().dir, image, romConfigs, allFit)) {
+        return {false, error};
+      }
+      continue;
+    }
+    const platform::DirEntry& entry = level.entries[level.next++];
+    const std::string image = isImageName(entry.name) ? entry.name : "";
+    const Result<bool> directory = isDirectory(level.dir, entry);
+    if (directory.error) return {false, directory.error};
+    if (directory.value) {
+      Result<Level> sub = openLevel(platform::openDirectoryEntry(level.dir, entry.name), image);
+      if (!sub.error) sub.error = loopError(path, sub.value);
+      if (sub.error) return {false, sub.error};
+      path.push_back(std::move(sub.value));
+    } else if (!image.empty()) {
+      if (Error error = checkImage(level.dir, image, romConfigs, allFit)) return {false, error};
+    }
+  }
+  return {allFit, {}};
+}

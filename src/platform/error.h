@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+// An error is the text that describes it; an empty text means success.
+struct Error {
+  std::string text;
+
+  explicit operator bool() const { return !text.empty(); }
+};
+
+// A value handed back beside the error that may have kept it from being made.
+template <typename T>
+struct Result {
+  T value{};
+  Error error;
+};

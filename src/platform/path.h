@@ -1,0 +1,22 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// POSIX paths separate with "/" alone; Windows paths with "\" and "/", and may
+// start with a drive ("C:") or a share ("\\host\share"). Both rule sets are
+// plain functions, so each is tested wherever the tests run.
+enum class PathRules { kPosix, kWindows };
+
+char pathSeparator(PathRules rules);
+
+// What follows the last separator, once trailing separators and any drive or
+// share are dropped.
+std::string_view baseName(std::string_view path, PathRules rules);
+// Everything before the last separator: "" when there is none; the root or
+// the drive itself when the separator is the first one after it.
+std::string_view directoryPart(std::string_view path, PathRules rules);
+// Joins the non-empty parts with the separator, in clean form: single
+// separators, no "." elements, each ".." resolved against the element before.
+std::string joinClean(std::initializer_list<std::string_view> parts, PathRules rules);

@@ -1,0 +1,49 @@
+#include "platform/path.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BaseName, FollowsEachPlatformsSeparators) {
+  const std::tuple<std::string_view, PathRules, std::string_view> cases[] = {
+      {"fw.trx", PathRules::kPosix, "fw.trx"},
+      {"roms/fw.trx", PathRules::kPosix, "fw.trx"},
+      {"/a/b/", PathRules::kPosix, "b"},
+      {"roms\\fw.trx", PathRules::kPosix, "roms\\fw.trx"},
+      {"C:fw.trx", PathRules::kPosix, "C:fw.trx"},
+      {"roms\\fw.trx", PathRules::kWindows, "fw.trx"},
+      {"roms/fw.trx", PathRules::kWindows, "fw.trx"},
+      {"C:fw.trx", PathRules::kWindows, "fw.trx"},
+      {"C:\\roms\\fw.trx", PathRules::kWindows, "fw.trx"},
+      {"\\\\host\\share\\fw.trx", PathRules::kWindows, "fw.trx"},
+      {"//host/share", PathRules::kWindows, ""},
+  };
+  for (const auto& [path, rules, expected] : cases) EXPECT_EQ(baseName(path, rules), expected) << path;
+}
+
+TEST(DirectoryPart, KeepsTheRootAndTheDrive) {
+  const std::tuple<std::string_view, PathRules, std::string_view> cases[] = {
+      {"/opt/bin/rsv", PathRules::kPosix, "/opt/bin"},
+      {"/rsv", PathRules::kPosix, "/"},
+      {"rsv", PathRules::kPosix, ""},
+      {"C:\\bin\\rsv.exe", PathRules::kWindows, "C:\\bin"},
+      {"C:\\rsv.exe", PathRules::kWindows, "C:\\"},
+      {"C:rsv.exe", PathRules::kWindows, "C:"},
+      {"\\\\host\\share\\rsv.exe", PathRules::kWindows, "\\\\host\\share\\"},
+  };
+  for (const auto& [path, rules, expected] : cases) {
+    EXPECT_EQ(directoryPart(path, rules), expected) << path;
+  }
+}
+
+TEST(JoinClean, SkipsEmptyPartsAndCleans) {
+  EXPECT_EQ(joinClean({"", "src", "x"}, PathRules::kPosix), "src/x");
+  EXPECT_EQ(joinClean({"/a//b/./../c/", "d"}, PathRules::kPosix), "/a/c/d");
+  EXPECT_EQ(joinClean({"../../a", ".."}, PathRules::kPosix), "../..");
+  EXPECT_EQ(joinClean({"/..", "a"}, PathRules::kPosix), "/a");
+  EXPECT_EQ(joinClean({"./"}, PathRules::kPosix), ".");
+  EXPECT_EQ(joinClean({"C:/Users/u/", "go"}, PathRules::kWindows), "C:\\Users\\u\\go");
+  EXPECT_EQ(joinClean({"//host/share/../x"}, PathRules::kWindows), "\\\\host\\share\\x");
+}
+
+}  // namespace

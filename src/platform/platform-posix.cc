@@ -1,0 +1,157 @@
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+const PathRules kPathRules = PathRules::kPosix;
+const char* const kHomeVariable = "HOME";
+
+namespace {
+
+int descriptor(const File& file) { return static_cast<int>(file.handle); }
+
+Error systemError(const char* operation, const std::string& path) {
+  return {std::string(operation) + " " + path + ": " + std::strerror(errno)};
+}
+
+std::string joined(const File& dir, const std::string& name) {
+  return dir.path.ends_with('/') ? dir.path + name : dir.path + '/' + name;
+}
+
+// O_NONBLOCK keeps a FIFO without a writer from stalling the run.
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+Result<File> opened(int fd, std::string path) {
+  if (fd < 0) return {{}, systemError("open", path)};
+  return {{fd, std::move(path)}, {}};
+}
+
+}  // namespace
+
+void writeStream(Stream stream, std::string_view text) {
+  const int fd = stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO;
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // nowhere left to report a lost stream
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+bool isConsole(Stream stream) {
+  return ::isatty(stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+std::string localTimestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
+  return text;
+}
+
+Result<std::string> executablePath() {
+  char buffer[PATH_MAX];
+  const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  if (length < 0 || static_cast<std::size_t>(length) == sizeof buffer) {
+    return {{}, systemError("readlink", "/proc/self/exe")};
+  }
+  return {std::string(buffer, static_cast<std::size_t>(length)), {}};
+}
+
+std::string environmentVariable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+Result<File> openForReading(const std::string& path) {
+  return opened(::open(path.c_str(), kReadFlags), path);
+}
+
+Result<File> openEntry(const File& dir, const std::string& name) {
+  return opened(::openat(descriptor(dir), name.c_str(), kReadFlags), joined(dir, name));
+}
+
+Result<File> openDirectory(const std::string& path) {
+  return opened(::open(path.c_str(), kDirectoryFlags), path);
+}
+
+Result<File> openDirectoryEntry(const File& dir, const std::string& name) {
+  return opened(::openat(descriptor(dir), name.c_str(), kDirectoryFlags), joined(dir, name));
+}
+
+Result<std::int64_t> fileSize(const File& file) {
+  struct stat status {};
+  if (::fstat(descriptor(file), &status) != 0) return {0, systemError("stat", file.path)};
+  return {status.st_size, {}};
+}
+
+Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size) {
+  ssize_t count;
+  do {
+    count = ::read(descriptor(file), buffer, size);
+  } while (count < 0 && errno == EINTR);
+  if (count < 0) return {0, systemError("read", file.path)};
+  return {static_cast<std::size_t>(count), {}};
+}
+
+Error closeFile(File& file) {
+  const int fd = descriptor(file);
+  file.handle = -1;
+  if (::close(fd) != 0) return systemError("close", file.path);
+  return {};
+}
+
+Result<std::vector<DirEntry>> listDirectory(const File& dir) {
+  // fdopendir takes the descriptor it is given, so it gets a copy.
+  const int copy = ::fcntl(descriptor(dir), F_DUPFD_CLOEXEC, 0);
+  DIR* stream = copy < 0 ? nullptr : ::fdopendir(copy);
+  if (!stream) {
+    if (copy >= 0) ::close(copy);
+    return {{}, systemError("open", dir.path)};
+  }
+  Result<std::vector<DirEntry>> listing;
+  errno = 0;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    const EntryKind kind = entry->d_type == DT_DIR     ? EntryKind::kDirectory
+                           : entry->d_type == DT_LNK ||
+                                   entry->d_type == DT_UNKNOWN
+                               ? EntryKind::kUnknown
+                               : EntryKind::kOther;
+    listing.value.push_back({std::string(name), kind});
+  }
+  if (errno != 0) listing.error = systemError("read directory", dir.path);
+  ::closedir(stream);
+  return listing;
+}
+
+Result<FileId> fileId(const File& file) {
+  struct stat status {};
+  if (::fstat(descriptor(file), &status) != 0) return {{}, systemError("stat", file.path)};
+  return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+          {}};
+}
+
+Result<bool> entryIsDirectory(const File& dir, const std::string& name) {
+  struct stat status {};
+  if (::fstatat(descriptor(dir), name.c_str(), &status, 0) != 0) {
+    return {false, systemError("stat", joined(dir, name))};
+  }
+  return {S_ISDIR(status.st_mode), {}};
+}
+
+}  // namespace platform

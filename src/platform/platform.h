@@ -1,0 +1,73 @@
+#pragma once
+
+// The facts that differ between operating systems. Each declaration here has
+// one definition in platform-posix.cc and one in platform-win32.cc; nothing
+// above this layer knows which one it runs on.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/path.h"
+
+namespace platform {
+
+extern const PathRules kPathRules;
+// The variable that names the user's home directory.
+extern const char* const kHomeVariable;
+
+enum class Stream { kOut, kErr };
+
+// Writes bytes unchanged to a file or pipe; a console shows them as UTF-8 text.
+void writeStream(Stream stream, std::string_view text);
+bool isConsole(Stream stream);
+
+std::string localTimestamp();  // "YYYY/MM/DD hh:mm:ss"
+
+Result<std::string> executablePath();
+std::string environmentVariable(const char* name);  // empty when unset
+
+// An open file or directory. `handle` is the system's own (a descriptor or a
+// HANDLE); `path` is how to name it in messages and how to reach it again.
+struct File {
+  std::intptr_t handle = -1;
+  std::string path;
+};
+
+// Opening never blocks, even on a FIFO without a writer. The *Entry forms open
+// `name`, an entry listed in `dir`, relative to `dir` itself.
+Result<File> openForReading(const std::string& path);
+Result<File> openEntry(const File& dir, const std::string& name);
+Result<File> openDirectory(const std::string& path);
+Result<File> openDirectoryEntry(const File& dir, const std::string& name);
+Result<std::int64_t> fileSize(const File& file);
+// One read request; 0 bytes read means the end of the file.
+Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size);
+Error closeFile(File& file);
+
+// What a listing tells of an entry; kUnknown (a link, or a file system that
+// does not say) needs entryIsDirectory.
+enum class EntryKind { kDirectory, kOther, kUnknown };
+
+struct DirEntry {
+  std::string name;
+  EntryKind kind;
+};
+
+// Identifies a directory, to notice a link that leads back into the walk.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// Lists every entry but "." and "..", in the system's order.
+Result<std::vector<DirEntry>> listDirectory(const File& dir);
+Result<FileId> fileId(const File& file);
+// Follows a link to say whether it leads to a directory.
+Result<bool> entryIsDirectory(const File& dir, const std::string& name);
+
+}  // namespace platform

@@ -1,0 +1,325 @@
+// Runs the built program as its users do and checks what it prints, byte for
+// byte, and how it ends.
+#include <thread>
+
+#include "fixture.h"
+
+namespace {
+
+constexpr std::string_view kOpening = "|--------------------------------->\n";
+constexpr std::string_view kClosing = "----------------------------------|\n\n";
+
+std::string usage(const fs::path& program) {
+  return "Usage of " + utf8(program) +
+         ":\n  -c string\n    \tpath to products.json\n  -d string\n    \trom dir\n"
+         "  -f string\n    \trom file\n";
+}
+
+std::string block(std::string_view rom, std::string_view pid, std::string_view body) {
+  auto padded = [](std::string_view text) {
+    return std::string(text) + std::string(text.size() < 12 ? 12 - text.size() : 0, ' ');
+  };
+  return std::string(kOpening) + "ROM          : " + padded(rom) + " \nPID          : " +
+         padded(pid) + " \n" + std::string(body) + std::string(kClosing);
+}
+
+std::string sizes(const char* max, const char* actual, const char* free) {
+  return std::string("MaxRomSize   : ") + max + " KiB\nActual Size  : " + actual +
+         " KiB\nFree Size    : " + free + " KiB\n";
+}
+
+const std::string kDemoFits = sizes("16000", "14336", "1664 ");
+
+using StartUp = EndToEnd;
+
+TEST_F(StartUp, UndefinedOptionPrintsUsageBeforeTheCatalogueIsRead) {
+  program = programCopy("not json");
+  const Outcome outcome = run({"-x"});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "flag provided but not defined: -x\n" + usage(program));
+  EXPECT_EQ(outcome.status, 2);
+}
+
+TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-f"}, "flag needs an argument: -f\n"},
+      {{"---f", "x"}, "bad flag syntax: ---f\n"},
+      {{"-h"}, ""},
+      {{"--help", "-x"}, ""},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, message + usage(program));
+    EXPECT_EQ(outcome.status, 2);
+  }
+}
+
+TEST_F(StartUp, InsistsOnExactlyOneMode) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{}, "invalid param...\n"},
+      {{"image.trx", "-f", "x"}, "invalid param...\n"},
+      {{"-f=", "-d="}, "invalid param...\n"},
+      {{"-f", "a.trx", "-d", "dir"}, "invalid param...you can not specific both file and dir!\n"},
+  };
+  for (const auto& [arguments, message] : cases) {
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(StartUp, CatalogueErrorComesBeforeTheModeCheck) {
+  program = programCopy("[{\"ProductId\":\"DEMO-1\",\"Storage\":\"0x10000\"}]");
+  const Outcome outcome = run({});
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "products.json: product \"DEMO-1\": Storage \"0x10000\" is not a hexadecimal size\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(StartUp, EmptyFileOptionCountsAsAbsent) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-f", "", "-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+using Catalogue = EndToEnd;
+
+TEST_F(Catalogue, IsFoundBesideTheProgram) {
+  program = programCopy(kDemoCatalogue);
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-f", utf8(dir / "fw.trx")});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(Catalogue, FallsBackToTheWorkspaceUnderGopathElseHome) {
+  program = programCopy("");
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  writeFile(dir / "gopath" / "src" / "ostrel-utils" / "products.json", kDemoCatalogue);
+  writeFile(home / "go" / "src" / "ostrel-utils" / "products.json", "[]");
+  const Outcome fromGopath = run({"-f", utf8(dir / "fw.trx")}, {{"GOPATH", utf8(dir / "gopath")}});
+  EXPECT_EQ(fromGopath.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  const Outcome fromHome = run({"-f", utf8(dir / "fw.trx")});
+  EXPECT_EQ(fromHome.out,
+            block("fw.trx", "DEMO-1", "Err: no PID config for PID: DEMO-1\n") + "Error\n");
+  EXPECT_EQ(fromHome.status, kErrorStatus);
+}
+
+TEST_F(Catalogue, NoneToBeFoundIsTheEndOfInput) {
+  program = programCopy("");
+  const Outcome outcome = run({"-d", utf8(dir)});
+  EXPECT_EQ(fatalMessage(outcome.err), "unexpected end of JSON input\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(Catalogue, NamedOneThatCannotBeOpenedIsFatal) {
+  writeFile(dir / "gopath" / "src" / "ostrel-utils" / "products.json", kDemoCatalogue);
+  const std::string missing = utf8(dir / "missing.json");
+  const Outcome outcome = run({"-c", missing, "-d", utf8(dir)}, {{"GOPATH", utf8(dir / "gopath")}});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + missing + ": ")) << outcome.err;
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(Catalogue, DirectoryReadsAsEmpty) {
+  const Outcome outcome = run({"-c", utf8(dir), "-d", utf8(dir)});
+  EXPECT_EQ(fatalMessage(outcome.err), "unexpected end of JSON input\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(Catalogue, ReportsMalformedContent) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"\xEF\xBB\xBF[]", "products.json: byte-order mark"},
+      {"[] x", "products.json: parse error at line 1, column 4"},
+      {"[{\"ProductId\":\"A\",\"RomSize\":\"1\"}]", "product \"A\": RomSize must be an integer"},
+      {"[{\"FlashSize\":\"80000000\"}]", "FlashSize \"80000000\" is not a hexadecimal size"},
+  };
+  for (const auto& [content, expected] : cases) {
+    const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
+    EXPECT_NE(fatalMessage(outcome.err).find(expected), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(Catalogue, EmptyListKnowsNoProduct) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 100);
+  for (const char* content : {"[]", "null"}) {
+    const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir / "roms")});
+    EXPECT_EQ(outcome.out,
+              block("fw.trx", "DEMO-1", "Err: no PID config for PID: DEMO-1\n") + "Error\n");
+    EXPECT_EQ(outcome.status, kErrorStatus);
+  }
+}
+
+using SingleImage = EndToEnd;
+
+TEST_F(SingleImage, FitsAndDoesNot) {
+  struct Case {
+    std::int64_t size;
+    std::string body;
+    std::string verdict;
+    long long status;
+  };
+  const Case cases[] = {
+      {14680064, kDemoFits, "OK\n", 0},
+      {kDemoMax, sizes("16000", "16000", "0    "), "OK\n", 0},
+      {kDemoMax + 500,
+       sizes("16000", "16000", "0    ") + "Err: image is 500 bytes larger than MaxRomSize\n",
+       "Error\n", kErrorStatus},
+      {kDemoMax + 1024, sizes("16000", "16001", "-1   "), "Error\n", kErrorStatus},
+  };
+  for (const Case& c : cases) {
+    writeImage(dir / "fw.trx", "DEMO-1", c.size);
+    const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "fw.trx")});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", c.body) + c.verdict) << c.size;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, c.status);
+  }
+}
+
+TEST_F(SingleImage, UnknownProductIsAnError) {
+  writeImage(dir / "a-long-image-name.trx", "OTHER", 4096);
+  const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "a-long-image-name.trx")});
+  EXPECT_EQ(outcome.out, std::string(kOpening) +
+                             "ROM          : a-long-image-name.trx \n"
+                             "PID          : OTHER        \n"
+                             "Err: no PID config for PID: OTHER\n" +
+                             std::string(kClosing) + "Error\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
+TEST_F(SingleImage, ProductIdsFillTheirField) {
+  const std::string eleven = "ELEVEN-CHAR", twelve = "TWELVE-CHARS";
+  const std::string content = "[{\"ProductId\":\"" + eleven + "\"},{\"ProductId\":\"" + twelve +
+                              "\"},{\"ProductId\":\"Prüf-ß\"}]";
+  for (const std::string& id : {eleven, twelve, std::string("Prüf-ß")}) {
+    writeImage(dir / "fw.trx", id, 100);
+    const Outcome outcome = run({"-c", catalogue(content), "-f", utf8(dir / "fw.trx")});
+    const std::string pidLine =
+        "PID          : " + id + std::string(id == "Prüf-ß" ? 6 : 12 - id.size(), ' ') + " \n";
+    EXPECT_NE(outcome.out.find(pidLine), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("MaxRomSize   : 0     KiB\n"), std::string::npos) << id;
+  }
+}
+
+TEST_F(SingleImage, HeaderProblemsEndTheRunAfterTheOpeningRule) {
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string("\x56\x19\x05\x27") + std::string(60, '\0'),
+       "file [fw.trx] is not a valid ostrel firmware.\n"},
+      {"PK\x03\x04", "file [fw.trx] is not a valid ostrel firmware.\n"},
+      {"", "EOF\n"},
+  };
+  for (const auto& [content, message] : cases) {
+    writeFile(dir / "fw.trx", content);
+    const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "fw.trx")});
+    EXPECT_EQ(outcome.out, kOpening);
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(SingleImage, DirectoryOpensButCannotBeRead) {
+  fs::create_directories(dir / "old.trx");
+  const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "old.trx")});
+  EXPECT_EQ(outcome.out, kOpening);
+  EXPECT_FALSE(fatalMessage(outcome.err).empty());
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(SingleImage, MissingFileIsFatalBeforeAnyOutput) {
+  const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "none.trx")});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + utf8(dir / "none.trx") + ": "));
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(SingleImage, FatalReportFollowsEarlierOutputInOneStream) {
+  writeImage(dir / "roms" / "a.trx", "DEMO-1", 14680064);
+  writeFile(dir / "roms" / "b.trx", "not an image");
+  const Outcome outcome = runMerged({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  const std::string expected = block("a.trx", "DEMO-1", kDemoFits) + std::string(kOpening);
+  ASSERT_TRUE(outcome.out.starts_with(expected)) << outcome.out;
+  EXPECT_EQ(fatalMessage(outcome.out.substr(expected.size())),
+            "file [b.trx] is not a valid ostrel firmware.\n");
+}
+
+using Sweep = EndToEnd;
+
+TEST_F(Sweep, ChecksImagesDepthFirstInByteOrder) {
+  const fs::path roms = dir / "roms";
+  for (const char* name : {"a.trx", "B.trx", "c/d.trx", "fw.bin.trx", ".trx", "fw.TRX",
+                           "fw.trx.bak", "notes.txt", "[x]/*.trx", "?/e.trx"}) {
+    writeImage(roms / name, "DEMO-1", 14680064);
+  }
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(roms)});
+  std::string expected;
+  for (const char* name : {".trx", "?", "B.trx", "[x]", "a.trx", "c", "fw.bin.trx"}) {
+    if (std::string_view(name) == "?") {
+      expected += block("e.trx", "DEMO-1", kDemoFits);
+    } else if (std::string_view(name) == "[x]") {
+      expected += block("*.trx", "DEMO-1", kDemoFits);
+    } else if (std::string_view(name) == "c") {
+      expected += block("d.trx", "DEMO-1", kDemoFits);
+    } else {
+      expected += block(name, "DEMO-1", kDemoFits);
+    }
+  }
+  EXPECT_EQ(outcome.out, expected + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(Sweep, OneOversizedImageDeepDownIsAnError) {
+  writeImage(dir / "roms" / "a.trx", "DEMO-1", 1024);
+  writeImage(dir / "roms" / "x" / "y" / "big.trx", "DEMO-1", kDemoMax + 1024);
+  writeImage(dir / "roms" / "z.trx", "DEMO-1", 1024);
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  const std::string small = sizes("16000", "1    ", "15999");
+  EXPECT_EQ(outcome.out, block("a.trx", "DEMO-1", small) +
+                             block("big.trx", "DEMO-1", sizes("16000", "16001", "-1   ")) +
+                             block("z.trx", "DEMO-1", small) + "Error\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
+TEST_F(Sweep, DirectoryNamedLikeAnImageIsSweptThenChecked) {
+  writeImage(dir / "roms" / "old.trx" / "inner.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, block("inner.trx", "DEMO-1", kDemoFits) + std::string(kOpening));
+  EXPECT_FALSE(fatalMessage(outcome.err).empty());
+  EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(Sweep, EmptyTreeFits) {
+  fs::create_directories(dir / "roms" / "sub");
+  writeFile(dir / "roms" / "readme.txt", "no images here");
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(Sweep, MissingDirectoryOrPlainFileIsFatal) {
+  writeImage(dir / "fw.trx", "DEMO-1", 100);
+  for (const fs::path& path : {dir / "missing", dir / "fw.trx"}) {
+    const Outcome outcome = run({"-c", catalogue(), "-d", utf8(path)});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + utf8(path) + ": "))
+        << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(Sweep, DeepTreeIsSwept) {
+  fs::path deep = dir / "roms";
+  for (int level = 0; level < 300; ++level) deep /= "d";
+  fs::create_directories(deep);
+  writeImage(deep / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "fixture.h"
+
+#include <fstream>
+#include <regex>
+
+#include "platform/platform.h"
+
+void writeFile(const fs::path& path, std::string_view content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary).write(content.data(),
+                                               static_cast<std::streamsize>(content.size()));
+}
+
+void writeImage(const fs::path& path, std::string_view productId, std::int64_t size) {
+  std::string header(64, '\0');
+  header.replace(0, 4, "\x27\x05\x19\x56");
+  header.replace(36, std::min<std::size_t>(productId.size(), 12), productId.substr(0, 12));
+  writeFile(path, header.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(size, 64))));
+  fs::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+std::string utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+fs::path builtProgram() {
+  const Result<std::string> self = platform::executablePath();
+  return fs::u8path(self.value).parent_path() /
+         (std::string("rom-size-validator") + kExecutableSuffix);
+}
+
+void EndToEnd::SetUp() {
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  dir = fs::temp_directory_path() / "rsv-e2e" / (std::string(test->test_suite_name()) + "." +
+                                                  test->name());
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  home = dir / "home";
+  workingDirectory = dir;
+  program = builtProgram();
+}
+
+void EndToEnd::TearDown() {
+  if (!HasFailure()) fs::remove_all(dir);
+}
+
+Outcome EndToEnd::launch(std::vector<std::string> arguments, Environment environment,
+                         bool merged) {
+  Environment base = {{"GOPATH", ""}, {"HOME", utf8(home)}, {"USERPROFILE", utf8(home)}};
+  for (const auto& [name, value] : environment) {
+    std::erase_if(base, [&](const auto& variable) { return variable.first == name; });
+    base.emplace_back(name, value);
+  }
+  arguments.insert(arguments.begin(), utf8(program));
+  const std::string out = utf8(dir / "stdout.txt");
+  const std::string err = merged ? out : utf8(dir / "stderr.txt");
+  return runProcess({utf8(program), arguments, base, utf8(workingDirectory), out, err});
+}
+
+Outcome EndToEnd::run(std::vector<std::string> arguments, Environment environment) {
+  return launch(std::move(arguments), std::move(environment), false);
+}
+
+Outcome EndToEnd::runMerged(std::vector<std::string> arguments) {
+  return launch(std::move(arguments), {}, true);
+}
+
+fs::path EndToEnd::programCopy(std::string_view catalogue) {
+  const fs::path copy = dir / "bin" / program.filename();
+  fs::create_directories(copy.parent_path());
+  fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
+  if (!catalogue.empty()) writeFile(copy.parent_path() / "products.json", catalogue);
+  return copy;
+}
+
+std::string EndToEnd::catalogue(std::string_view content) {
+  const fs::path path = dir / "catalogue" / "products.json";
+  writeFile(path, content);
+  return utf8(path);
+}
+
+std::string fatalMessage(const std::string& err) {
+  static const std::regex kTimestamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
+  EXPECT_TRUE(std::regex_search(err, kTimestamp)) << err;
+  EXPECT_TRUE(err.ends_with('\n')) << err;
+  return err.size() < 20 ? err : err.substr(20);
+}

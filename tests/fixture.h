@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "process.h"
+
+namespace fs = std::filesystem;
+
+// A catalogue whose DEMO-1 leaves 16384000 bytes for the image.
+inline constexpr std::string_view kDemoCatalogue =
+    R"([{"ProductId":"DEMO-1","FlashSize":"1000000","Bootloader":"30000",)"
+    R"("Config":"10000","Factory":"10000","Storage":"10000"}])";
+inline constexpr std::int64_t kDemoMax = 16384000;
+
+void writeFile(const fs::path& path, std::string_view content);
+// An image whose header names `productId`, `size` bytes long (sparse).
+void writeImage(const fs::path& path, std::string_view productId, std::int64_t size);
+std::string utf8(const fs::path& path);
+fs::path builtProgram();
+
+// Each test gets a scratch directory of its own and runs the built program
+// with a home and workspace that lead nowhere unless the test fills them.
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  Outcome run(std::vector<std::string> arguments, Environment environment = {});
+  Outcome runMerged(std::vector<std::string> arguments);  // one file for both streams
+  // A copy of the program in its own folder, with `catalogue` beside it
+  // unless that is empty.
+  fs::path programCopy(std::string_view catalogue);
+  // `-c` naming a catalogue in the scratch directory with `content`.
+  std::string catalogue(std::string_view content = kDemoCatalogue);
+
+  fs::path dir;
+  fs::path program;
+  fs::path home;
+  fs::path workingDirectory;
+
+ private:
+  Outcome launch(std::vector<std::string> arguments, Environment environment, bool merged);
+};
+
+// The message of a fatal report, once its timestamp has been checked.
+std::string fatalMessage(const std::string& err);

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// What a finished program left behind.
+struct Outcome {
+  std::string out;
+  std::string err;
+  long long status = 0;
+};
+
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+// The exit status of a run that ends with "Error", as this system reports it.
+extern const long long kErrorStatus;
+extern const char* const kExecutableSuffix;
+
+// Runs `program` as a separate process with `arguments` (its own name comes
+// first), the variables of `environment` set on top of this one's, and its
+// output streams captured in the files `outPath` and `errPath` (one file when
+// they are the same), which are then read back.
+struct Launch {
+  std::string program;
+  std::vector<std::string> arguments;
+  Environment environment;
+  std::string workingDirectory;
+  std::string outPath;
+  std::string errPath;
+};
+
+Outcome runProcess(const Launch& launch);
