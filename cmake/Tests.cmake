@@ -25,6 +25,7 @@ add_test(NAME unit COMMAND unit_tests)
 
 add_executable(e2e_tests
   tests/e2e_test.cc
+  tests/e2e_bad_input_test.cc
   tests/fixture.cc
   tests/e2e_${PLATFORM_SIDE}_test.cc
   tests/process-${PLATFORM_SIDE}.cc
@@ -33,3 +34,12 @@ target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
 target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
 add_dependencies(e2e_tests rom-size-validator)
 add_test(NAME e2e COMMAND e2e_tests)
+
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  # The first start of wine in a new prefix sets the prefix up, which takes a
+  # while; done once, as a test of its own, it stays out of the others' time.
+  add_test(NAME wine-prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  set_tests_properties(wine-prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  # A run that waits on something, a pipe or a console, fails in minutes.
+  set_tests_properties(unit e2e PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+endif()

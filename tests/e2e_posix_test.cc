@@ -1,8 +1,10 @@
 // Cases that need what only POSIX systems offer: FIFOs and symbolic links
 // made without special rights.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <climits>
 
 #include "fixture.h"
 
@@ -52,6 +54,18 @@ TEST_F(PosixEndToEnd, LinkedDirectoriesAreSwept) {
   EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '>'), 2);
 }
 
+// Windows refuses "*" and "?" in names; here they are ordinary characters,
+// never a pattern.
+TEST_F(PosixEndToEnd, WildcardCharactersInNamesAreOrdinary) {
+  for (const char* name : {"[x]/*.trx", "?/e.trx", "*/f.trx"}) {
+    writeImage(dir / "roms" / name, "DEMO-1", 14680064);
+  }
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, block("f.trx", "DEMO-1", kDemoFits) + block("e.trx", "DEMO-1", kDemoFits) +
+                             block("*.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 // "link/.." is the parent of the link's target, not the folder holding the link.
 TEST_F(PosixEndToEnd, DotDotIsResolvedByTheSystem) {
   writeImage(dir / "real" / "target-side.trx", "DEMO-1", 100);
@@ -61,6 +75,124 @@ TEST_F(PosixEndToEnd, DotDotIsResolvedByTheSystem) {
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "top" / "link" / "..")});
   EXPECT_NE(outcome.out.find("target-side.trx"), std::string::npos) << outcome.out;
   EXPECT_EQ(outcome.out.find("link-side.trx"), std::string::npos) << outcome.out;
+}
+
+TEST_F(PosixEndToEnd, LinkToItselfIsFatal) {
+  fs::create_directories(dir / "roms");
+  fs::create_symlink("self.trx", dir / "roms" / "self.trx");
+  const std::string link = utf8(dir / "roms" / "self.trx");
+  const std::pair<std::string, std::string> cases[] = {
+      {"-d", "stat " + link + ": Too many levels of symbolic links\n"},
+      {"-f", "open " + link + ": Too many levels of symbolic links\n"},
+  };
+  for (const auto& [mode, message] : cases) {
+    const Outcome outcome =
+        run({"-c", catalogue(), mode, mode == "-d" ? utf8(dir / "roms") : link});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+// Entries are opened relative to their directory, so an image stays within
+// reach when its whole path is longer than the system takes in one piece.
+TEST_F(PosixEndToEnd, PathLongerThanTheSystemLimitIsSwept) {
+  const std::string name(200, 'd');
+  writeImage(dir / "roms" / name / "fw.trx", "DEMO-1", 14680064);
+  // Built from the bottom up, so that no path used here is long.
+  for (int level = 1; level * (name.size() + 1) <= PATH_MAX; ++level) {
+    fs::rename(dir / "roms" / name, dir / "lifted");
+    fs::create_directory(dir / "roms" / name);
+    fs::rename(dir / "lifted", dir / "roms" / name / name);
+  }
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// Root reads every file whatever its mode, yet a read can still fail: the
+// program's own memory, read at address 0, is an I/O error.
+TEST_F(PosixEndToEnd, ReadErrorAfterOpeningIsFatal) {
+  const Outcome outcome = run({"-c", catalogue(), "-f", "/proc/self/mem"});
+  EXPECT_EQ(outcome.out, kOpening);
+  EXPECT_EQ(fatalMessage(outcome.err), "read /proc/self/mem: Input/output error\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// Runs the program as a user without special rights, so that file modes bind
+// it even when the tests run as root, whom no mode stops.
+class Unprivileged : public EndToEnd {
+ protected:
+  Outcome runUnprivileged(std::vector<std::string> arguments) {
+    if (geteuid() != 0) return run(std::move(arguments));
+    const fs::path tool = program;
+    arguments.insert(arguments.begin(),
+                     {"--reuid=65534", "--regid=65534", "--clear-groups", utf8(tool)});
+    program = "/usr/bin/setpriv";
+    Outcome outcome = run(std::move(arguments));
+    program = tool;
+    return outcome;
+  }
+};
+
+TEST_F(Unprivileged, WhatCannotBeOpenedIsFatal) {
+  writeImage(dir / "locked.trx", "DEMO-1", 100);
+  writeFile(dir / "locked.json", kDemoCatalogue);
+  fs::create_directories(dir / "locked");
+  const std::string products = catalogue();
+  const std::pair<std::vector<std::string>, fs::path> cases[] = {
+      {{"-c", products, "-f", utf8(dir / "locked.trx")}, dir / "locked.trx"},
+      {{"-c", utf8(dir / "locked.json"), "-d", utf8(dir)}, dir / "locked.json"},
+      {{"-c", products, "-d", utf8(dir / "locked")}, dir / "locked"},
+  };
+  for (const auto& [arguments, locked] : cases) {
+    fs::permissions(locked, fs::perms::none);
+    const Outcome outcome = runUnprivileged(arguments);
+    fs::permissions(locked, fs::perms::owner_all);
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fatalMessage(outcome.err), "open " + utf8(locked) + ": Permission denied\n");
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(Unprivileged, SubdirectoryThatCannotBeListedStopsTheSweep) {
+  writeImage(dir / "roms" / "a.trx", "DEMO-1", 14680064);
+  writeImage(dir / "roms" / "b" / "fw.trx", "DEMO-1", 14680064);
+  writeImage(dir / "roms" / "c.trx", "DEMO-1", 14680064);
+  fs::permissions(dir / "roms" / "b", fs::perms::owner_write | fs::perms::owner_exec);
+  const Outcome outcome = runUnprivileged({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  fs::permissions(dir / "roms" / "b", fs::perms::owner_all);
+  EXPECT_EQ(outcome.out, block("a.trx", "DEMO-1", kDemoFits));
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "open " + utf8(dir / "roms" / "b") + ": Permission denied\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// A program that opened anything for writing would be refused: the catalogue
+// and the tree allow reading only, and the program has no right to override.
+TEST_F(Unprivileged, OpensFilesForReadingOnly) {
+  writeImage(dir / "roms" / "a.trx", "DEMO-1", 14680064);
+  writeImage(dir / "roms" / "sub" / "b.trx", "DEMO-1", 14680064);
+  const std::string products = catalogue();
+  const auto setModes = [&](fs::perms file, fs::perms directory) {
+    fs::permissions(products, file);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir / "roms")) {
+      fs::permissions(entry.path(), entry.is_directory() ? directory : file);
+    }
+    fs::permissions(dir / "roms", directory);
+  };
+  constexpr fs::perms kRead =
+      fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  constexpr fs::perms kExec =
+      fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+  setModes(kRead, kRead | kExec);
+  const Outcome outcome = runUnprivileged({"-c", products, "-d", utf8(dir / "roms")});
+  setModes(fs::perms::owner_all, fs::perms::owner_all);
+  EXPECT_EQ(outcome.out,
+            block("a.trx", "DEMO-1", kDemoFits) + block("b.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 }  // namespace

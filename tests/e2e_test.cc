@@ -6,29 +6,11 @@
 
 namespace {
 
-constexpr std::string_view kOpening = "|--------------------------------->\n";
-constexpr std::string_view kClosing = "----------------------------------|\n\n";
-
 std::string usage(const fs::path& program) {
   return "Usage of " + utf8(program) +
          ":\n  -c string\n    \tpath to products.json\n  -d string\n    \trom dir\n"
          "  -f string\n    \trom file\n";
 }
-
-std::string block(std::string_view rom, std::string_view pid, std::string_view body) {
-  auto padded = [](std::string_view text) {
-    return std::string(text) + std::string(text.size() < 12 ? 12 - text.size() : 0, ' ');
-  };
-  return std::string(kOpening) + "ROM          : " + padded(rom) + " \nPID          : " +
-         padded(pid) + " \n" + std::string(body) + std::string(kClosing);
-}
-
-std::string sizes(const char* max, const char* actual, const char* free) {
-  return std::string("MaxRomSize   : ") + max + " KiB\nActual Size  : " + actual +
-         " KiB\nFree Size    : " + free + " KiB\n";
-}
-
-const std::string kDemoFits = sizes("16000", "14336", "1664 ");
 
 using StartUp = EndToEnd;
 
@@ -252,16 +234,14 @@ using Sweep = EndToEnd;
 TEST_F(Sweep, ChecksImagesDepthFirstInByteOrder) {
   const fs::path roms = dir / "roms";
   for (const char* name : {"a.trx", "B.trx", "c/d.trx", "fw.bin.trx", ".trx", "fw.TRX",
-                           "fw.trx.bak", "notes.txt", "[x]/*.trx", "?/e.trx"}) {
+                           "fw.trx.bak", "notes.txt", "[x]/e.trx"}) {
     writeImage(roms / name, "DEMO-1", 14680064);
   }
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(roms)});
   std::string expected;
-  for (const char* name : {".trx", "?", "B.trx", "[x]", "a.trx", "c", "fw.bin.trx"}) {
-    if (std::string_view(name) == "?") {
+  for (const char* name : {".trx", "B.trx", "[x]", "a.trx", "c", "fw.bin.trx"}) {
+    if (std::string_view(name) == "[x]") {
       expected += block("e.trx", "DEMO-1", kDemoFits);
-    } else if (std::string_view(name) == "[x]") {
-      expected += block("*.trx", "DEMO-1", kDemoFits);
     } else if (std::string_view(name) == "c") {
       expected += block("d.trx", "DEMO-1", kDemoFits);
     } else {
@@ -306,8 +286,7 @@ TEST_F(Sweep, MissingDirectoryOrPlainFileIsFatal) {
   for (const fs::path& path : {dir / "missing", dir / "fw.trx"}) {
     const Outcome outcome = run({"-c", catalogue(), "-d", utf8(path)});
     EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + utf8(path) + ": "))
-        << outcome.err;
+    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + utf8(path) + ": ")) << outcome.err;
     EXPECT_EQ(outcome.status, 1);
   }
 }

@@ -1,14 +1,32 @@
 #include "fixture.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 
 #include "platform/platform.h"
 
+std::string block(std::string_view rom, std::string_view pid, std::string_view body) {
+  auto padded = [](std::string_view text) {
+    const auto characters =
+        std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; });
+    return std::string(text) + std::string(characters < 12 ? 12 - characters : 0, ' ');
+  };
+  return std::string(kOpening) + "ROM          : " + padded(rom) +
+         " \nPID          : " + padded(pid) + " \n" + std::string(body) + std::string(kClosing);
+}
+
+std::string sizes(const char* max, const char* actual, const char* free) {
+  return std::string("MaxRomSize   : ") + max + " KiB\nActual Size  : " + actual +
+         " KiB\nFree Size    : " + free + " KiB\n";
+}
+
+const std::string kDemoFits = sizes("16000", "14336", "1664 ");
+
 void writeFile(const fs::path& path, std::string_view content) {
   fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary).write(content.data(),
-                                               static_cast<std::streamsize>(content.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(content.data(), static_cast<std::streamsize>(content.size()));
 }
 
 void writeImage(const fs::path& path, std::string_view productId, std::int64_t size) {
@@ -32,9 +50,9 @@ fs::path builtProgram() {
 
 void EndToEnd::SetUp() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  dir = fs::temp_directory_path() / "rsv-e2e" / (std::string(test->test_suite_name()) + "." +
-                                                  test->name());
-  fs::remove_all(dir);
+  dir = fs::temp_directory_path() / "rsv-e2e" /
+        (std::string(test->test_suite_name()) + "." + test->name());
+  removeTree(utf8(dir));
   fs::create_directories(dir);
   home = dir / "home";
   workingDirectory = dir;
@@ -42,11 +60,10 @@ void EndToEnd::SetUp() {
 }
 
 void EndToEnd::TearDown() {
-  if (!HasFailure()) fs::remove_all(dir);
+  if (!HasFailure()) removeTree(utf8(dir));
 }
 
-Outcome EndToEnd::launch(std::vector<std::string> arguments, Environment environment,
-                         bool merged) {
+Outcome EndToEnd::launch(std::vector<std::string> arguments, Environment environment, bool merged) {
   Environment base = {{"GOPATH", ""}, {"HOME", utf8(home)}, {"USERPROFILE", utf8(home)}};
   for (const auto& [name, value] : environment) {
     std::erase_if(base, [&](const auto& variable) { return variable.first == name; });

@@ -17,6 +17,16 @@ inline constexpr std::string_view kDemoCatalogue =
     R"("Config":"10000","Factory":"10000","Storage":"10000"}])";
 inline constexpr std::int64_t kDemoMax = 16384000;
 
+inline constexpr std::string_view kOpening = "|--------------------------------->\n";
+inline constexpr std::string_view kClosing = "----------------------------------|\n\n";
+
+// The report block of one image; names are padded by characters, not bytes.
+std::string block(std::string_view rom, std::string_view pid, std::string_view body);
+// The three size lines, with each number as printed, padding included.
+std::string sizes(const char* max, const char* actual, const char* free);
+// The size lines of a DEMO-1 image of 14680064 bytes.
+extern const std::string kDemoFits;
+
 void writeFile(const fs::path& path, std::string_view content);
 // An image whose header names `productId`, `size` bytes long (sparse).
 void writeImage(const fs::path& path, std::string_view productId, std::int64_t size);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -62,9 +63,9 @@ Outcome runProcess(const Launch& launch) {
   std::vector<std::string> argumentTexts = launch.arguments;
   std::vector<std::string> environmentTexts = mergedEnvironment(launch.environment);
   pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, launch.program.c_str(), &actions, nullptr,
-                                  pointers(argumentTexts).data(),
-                                  pointers(environmentTexts).data());
+  const int spawned =
+      posix_spawn(&pid, launch.program.c_str(), &actions, nullptr, pointers(argumentTexts).data(),
+                  pointers(environmentTexts).data());
   posix_spawn_file_actions_destroy(&actions);
   Outcome outcome;
   if (spawned != 0) {
@@ -79,3 +80,5 @@ Outcome runProcess(const Launch& launch) {
   outcome.err = errPath == outPath ? "" : contentOf(errPath);
   return outcome;
 }
+
+void removeTree(const std::string& path) { std::filesystem::remove_all(path); }

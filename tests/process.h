@@ -31,3 +31,6 @@ struct Launch {
 };
 
 Outcome runProcess(const Launch& launch);
+
+// Removes the tree at `path`, an absolute path, however deep it goes.
+void removeTree(const std::string& path);

@@ -5,36 +5,10 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <variant>
 
 namespace {
 
 using Json = nlohmann::json;
-using TextField = std::string OstrelRomConfig::*;
-using NumberField = std::int64_t OstrelRomConfig::*;
-using Field = std::variant<TextField, NumberField>;
-
-struct Key {
-  std::string_view name;
-  Field field;
-};
-
-constexpr Key kKeys[] = {
-    {"ProductId", &OstrelRomConfig::ProductId},
-    {"FlashSize", &OstrelRomConfig::FlashSize},
-    {"MaxRomSize", &OstrelRomConfig::MaxRomSize},
-    {"RomSize", &OstrelRomConfig::RomSize},
-    {"FreeSize", &OstrelRomConfig::FreeSize},
-    {"Bootloader", &OstrelRomConfig::Bootloader},
-    {"BootEnv", &OstrelRomConfig::BootEnv},
-    {"Config", &OstrelRomConfig::Config},
-    {"Factory", &OstrelRomConfig::Factory},
-    {"Kernel", &OstrelRomConfig::Kernel},
-    {"RootFS", &OstrelRomConfig::RootFS},
-    {"Storage", &OstrelRomConfig::Storage},
-    {"RWFS", &OstrelRomConfig::RWFS},
-    {"OtherPartitionTotal", &OstrelRomConfig::OtherPartitionTotal},
-};
 
 // Folds case the way Unicode simple folding does for these keys: ASCII letters,
 // plus the Kelvin sign and the long s, which fold onto "k" and "s".
@@ -57,20 +31,14 @@ std::string foldCase(std::string_view text) {
 
 // An exact match first, then one without regard to case.
 std::optional<Field> fieldForKey(std::string_view key) {
-  for (const Key& candidate : kKeys) {
+  for (const CatalogueKey& candidate : kCatalogueKeys) {
     if (candidate.name == key) return candidate.field;
   }
   const std::string folded = foldCase(key);
-  for (const Key& candidate : kKeys) {
+  for (const CatalogueKey& candidate : kCatalogueKeys) {
     if (foldCase(candidate.name) == folded) return candidate.field;
   }
   return std::nullopt;
-}
-
-std::string_view keyName(const Field& field) {
-  return std::find_if(std::begin(kKeys), std::end(kKeys),
-                      [&](const Key& key) { return key.field == field; })
-      ->name;
 }
 
 // Reads the parser's input one byte at a time and remembers how far it got,
@@ -128,7 +96,8 @@ struct CatalogueHandler {
   // Where a value may stand: top level, array element, or record field.
   bool value(std::string_view kind) {
     if (skipDepth > 0) return true;
-    if (depth == 0) return fail("the catalogue must be an array of products, not " + std::string(kind));
+    if (depth == 0)
+      return fail("the catalogue must be an array of products, not " + std::string(kind));
     if (!inRecord) return fail("each product must be an object, not " + std::string(kind));
     if (!field) return true;
     const std::string_view wanted =
@@ -141,7 +110,7 @@ struct CatalogueHandler {
     if (depth == 1) records.emplace_back();
     return true;  // null leaves a field as it is
   }
-  bool boolean(bool) { return value("a boolean"); }
+  bool boolean(bool /*value*/) { return value("a boolean"); }
   bool number_integer(std::int64_t number) { return setNumber(number); }
   bool number_unsigned(std::uint64_t number) {
     if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
@@ -149,32 +118,35 @@ struct CatalogueHandler {
     }
     return setNumber(static_cast<std::int64_t>(number));
   }
-  bool number_float(double, const std::string& text) { return outOfRange(text); }
-  bool binary(Json::binary_t&) { return value("binary data"); }
+  bool number_float(double /*value*/, const std::string& text) { return outOfRange(text); }
+  bool binary(Json::binary_t& /*value*/) { return value("binary data"); }
+
+  // The field of the current record that a value here would set, if any.
+  const Field* fieldHere() const { return skipDepth == 0 && inRecord && field ? &*field : nullptr; }
 
   bool outOfRange(const std::string& text) {
-    if (skipDepth > 0 || !inRecord || !field) return value("a number");
-    if (std::holds_alternative<TextField>(*field)) return value("a number");
-    return fail(std::string(keyName(*field)) +
-                " must be an integer within signed 64 bits, not " + text);
+    const Field* target = fieldHere();
+    if (!target || !std::holds_alternative<NumberField>(*target)) return value("a number");
+    return fail(std::string(keyName(*target)) + " must be an integer within signed 64 bits, not " +
+                text);
   }
 
   bool setNumber(std::int64_t number) {
-    if (skipDepth > 0 || !inRecord || !field) return value("a number");
-    if (std::holds_alternative<TextField>(*field)) return value("a number");
-    records.back().*std::get<NumberField>(*field) = number;
+    const Field* target = fieldHere();
+    if (!target || !std::holds_alternative<NumberField>(*target)) return value("a number");
+    records.back().*std::get<NumberField>(*target) = number;
     return true;
   }
 
   bool string(std::string& text) {
-    if (skipDepth > 0 || !inRecord || !field) return value("a string");
-    if (std::holds_alternative<NumberField>(*field)) return value("a string");
-    records.back().*std::get<TextField>(*field) = text;
+    const Field* target = fieldHere();
+    if (!target || !std::holds_alternative<TextField>(*target)) return value("a string");
+    records.back().*std::get<TextField>(*target) = text;
     return true;
   }
 
-  bool start_object(std::size_t) { return startContainer("an object"); }
-  bool start_array(std::size_t) { return startContainer("an array"); }
+  bool start_object(std::size_t /*size*/) { return startContainer("an object"); }
+  bool start_array(std::size_t /*size*/) { return startContainer("an array"); }
 
   bool startContainer(std::string_view kind) {
     if (skipDepth > 0 || (inRecord && !field)) {
@@ -211,7 +183,7 @@ struct CatalogueHandler {
     return true;
   }
 
-  bool parse_error(std::size_t position, const std::string&,
+  bool parse_error(std::size_t position, const std::string& /*lastToken*/,
                    const nlohmann::detail::exception& error) {
     // The lexer counts the end of the input as one more byte read.
     truncated = position > content.size();
@@ -223,7 +195,8 @@ struct CatalogueHandler {
 
 std::string lineAndColumn(std::string_view content, std::size_t offset) {
   const std::string_view before = content.substr(0, offset);
-  const std::size_t line = static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
+  const std::size_t line =
+      static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n')) + 1;
   const std::size_t lineStart = before.rfind('\n') + 1;  // npos + 1 is 0
   return "line " + std::to_string(line) + ", column " + std::to_string(offset - lineStart);
 }
@@ -235,7 +208,8 @@ Result<std::vector<OstrelRomConfig>> parseCatalogue(std::string_view content,
   const std::string prefix = std::string(fileName) + ": ";
   // The parser would skip a byte-order mark by itself; the format has none.
   if (content.starts_with("\xEF\xBB\xBF")) {
-    return {{}, {prefix + "byte-order mark at the start of the file; save it as UTF-8 without one"}};
+    return {{},
+            {prefix + "byte-order mark at the start of the file; save it as UTF-8 without one"}};
   }
   CatalogueHandler handler;
   const char* furthest = content.data();

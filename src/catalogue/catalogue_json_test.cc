@@ -33,7 +33,8 @@ TEST(ParseCatalogue, ReadsEveryKeyIntoItsField) {
 TEST(ParseCatalogue, MatchesKeysWithoutRegardToCaseAndLetsTheLaterOneWin) {
   const auto records = parsed(
       R"([{"productid":"lower"},{"PRODUCTID":"upper","ProductId":"exact","productId":"last"},)"
-      "{\"\xE2\x84\xAA" R"(ernel":"kelvin", "ſtorage":"long s", "KERNEL ":"not a key"}])");
+      "{\"\xE2\x84\xAA"
+      R"(ernel":"kelvin", "ſtorage":"long s", "KERNEL ":"not a key"}])");
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[0].ProductId, "lower");
   EXPECT_EQ(records[1].ProductId, "last");
@@ -59,8 +60,8 @@ TEST(ParseCatalogue, TakesIntegersWithinSignedSixtyFourBits) {
 }
 
 TEST(ParseCatalogue, EmptyOrTruncatedContentIsTheEndOfInput) {
-  for (const char* content : {"", "  \n", "[", "[{", R"([{"ProductId")", R"([{"ProductId":"A)",
-                              "[tru", "[1,"}) {
+  for (const char* content :
+       {"", "  \n", "[", "[{", R"([{"ProductId")", R"([{"ProductId":"A)", "[tru", "[1,"}) {
     EXPECT_EQ(errorOf(content), "unexpected end of JSON input") << content;
   }
 }
@@ -71,18 +72,28 @@ TEST(ParseCatalogue, RejectsWhatIsNotACatalogue) {
       {"[] []", "products.json: parse error at line 1, column 4: syntax error"},
       {"[]\n x", "products.json: parse error at line 2, column 2: syntax error"},
       {"[{]", "products.json: parse error at line 1, column 3: syntax error"},
-      {"{}", "products.json: line 1, column 1: the catalogue must be an array of products, not an object"},
-      {"7", "products.json: line 1, column 1: the catalogue must be an array of products, not a number"},
+      {"{}",
+       "products.json: line 1, column 1: the catalogue must be an array of products, not an "
+       "object"},
+      {"7",
+       "products.json: line 1, column 1: the catalogue must be an array of products, not a number"},
       {"[\"A\"]", "products.json: line 1, column 4: each product must be an object, not a string"},
       {"[[]]", "products.json: line 1, column 2: each product must be an object, not an array"},
-      {R"([{"ProductId":7}])", "line 1, column 16: product #1: ProductId must be a string, not a number"},
-      {R"([{"ProductId":"D","FlashSize":true}])", "product \"D\": FlashSize must be a string, not a boolean"},
-      {"[{}, {\"ProductId\":\"D\",\n\"Storage\":[\"1\"]}]", "line 2, column 11: product \"D\": Storage must be a string, not an array"},
+      {R"([{"ProductId":7}])",
+       "line 1, column 16: product #1: ProductId must be a string, not a number"},
+      {R"([{"ProductId":"D","FlashSize":true}])",
+       "product \"D\": FlashSize must be a string, not a boolean"},
+      {"[{}, {\"ProductId\":\"D\",\n\"Storage\":[\"1\"]}]",
+       "line 2, column 11: product \"D\": Storage must be a string, not an array"},
       {R"([{"RomSize":"1"}])", "product #1: RomSize must be an integer, not a string"},
-      {R"([{"RomSize":1.0}])", "product #1: RomSize must be an integer within signed 64 bits, not 1.0"},
-      {R"([{"RomSize":1e3}])", "product #1: RomSize must be an integer within signed 64 bits, not 1e3"},
-      {R"([{"FreeSize":9223372036854775808}])", "FreeSize must be an integer within signed 64 bits, not 9223372036854775808"},
-      {R"([{"FreeSize":-9223372036854775809}])", "FreeSize must be an integer within signed 64 bits, not -9223372036854775809"},
+      {R"([{"RomSize":1.0}])",
+       "product #1: RomSize must be an integer within signed 64 bits, not 1.0"},
+      {R"([{"RomSize":1e3}])",
+       "product #1: RomSize must be an integer within signed 64 bits, not 1e3"},
+      {R"([{"FreeSize":9223372036854775808}])",
+       "FreeSize must be an integer within signed 64 bits, not 9223372036854775808"},
+      {R"([{"FreeSize":-9223372036854775809}])",
+       "FreeSize must be an integer within signed 64 bits, not -9223372036854775809"},
       {R"([{"MaxRomSize":{}}])", "MaxRomSize must be an integer, not an object"},
       {R"([{"RomSize":"1"},{"RomSize":true}])", "line 1, column 15: product #1: RomSize"},
       {R"([{"RomSize":"1"}] x)", "parse error at line 1, column 19"},

@@ -8,37 +8,31 @@
 
 namespace {
 
-using SizeField = std::string OstrelRomConfig::*;
-
-struct SizeKey {
-  const char* name;
-  SizeField field;
-};
-
 // The flash size, then the partitions that are not part of the image.
-constexpr SizeKey kFlashSize = {"FlashSize", &OstrelRomConfig::FlashSize};
-constexpr SizeKey kSubtractedSizes[] = {
-    {"Bootloader", &OstrelRomConfig::Bootloader},
-    {"BootEnv", &OstrelRomConfig::BootEnv},
-    {"Config", &OstrelRomConfig::Config},
-    {"Factory", &OstrelRomConfig::Factory},
-    {"Storage", &OstrelRomConfig::Storage},
-    {"RWFS", &OstrelRomConfig::RWFS},
-    {"OtherPartitionTotal", &OstrelRomConfig::OtherPartitionTotal},
+constexpr TextField kFlashSize = &OstrelRomConfig::FlashSize;
+constexpr TextField kSubtractedSizes[] = {
+    &OstrelRomConfig::Bootloader,
+    &OstrelRomConfig::BootEnv,
+    &OstrelRomConfig::Config,
+    &OstrelRomConfig::Factory,
+    &OstrelRomConfig::Storage,
+    &OstrelRomConfig::RWFS,
+    &OstrelRomConfig::OtherPartitionTotal,
 };
 
-Result<std::int64_t> sizeOf(const OstrelRomConfig& record, const SizeKey& key,
+Result<std::int64_t> sizeOf(const OstrelRomConfig& record, TextField field,
                             std::string_view fileName) {
-  const std::string& text = record.*key.field;
+  const std::string& text = record.*field;
   const std::optional<std::int64_t> size = hex2int(text);
   if (size) return {*size, {}};
-  return {0, {std::string(fileName) + ": product \"" + record.ProductId + "\": " + key.name +
-              " \"" + text + "\" is not a hexadecimal size"}};
+  return {0,
+          {std::string(fileName) + ": product \"" + record.ProductId +
+           "\": " + std::string(keyName(field)) + " \"" + text + "\" is not a hexadecimal size"}};
 }
 
 Result<std::int64_t> maxRomSize(const OstrelRomConfig& record, std::string_view fileName) {
   Result<std::int64_t> max = sizeOf(record, kFlashSize, fileName);
-  for (const SizeKey& key : kSubtractedSizes) {
+  for (const TextField key : kSubtractedSizes) {
     if (max.error) break;
     const Result<std::int64_t> partition = sizeOf(record, key, fileName);
     max.value -= partition.value;

@@ -5,14 +5,12 @@
 namespace {
 
 OstrelRomConfig demo() {
-  OstrelRomConfig record;
-  record.ProductId = "DEMO-1";
-  record.FlashSize = "1000000";
-  record.Bootloader = "30000";
-  record.Config = "10000";
-  record.Factory = "10000";
-  record.Storage = "10000";
-  return record;
+  return {.ProductId = "DEMO-1",
+          .FlashSize = "1000000",
+          .Bootloader = "30000",
+          .Config = "10000",
+          .Factory = "10000",
+          .Storage = "10000"};
 }
 
 TEST(CataloguePaths, DefaultIsBesideTheProgram) {
@@ -38,8 +36,8 @@ TEST(CataloguePaths, WorkspaceIsUnderGopathElseTheHomeGoFolder) {
 
 TEST(IndexRomConfigs, DerivesMaxRomSizeFromThePartitions) {
   OstrelRomConfig record = demo();
-  record.MaxRomSize = 1;       // replaced by the derived value
-  record.Kernel = "0x100";     // never used, so never checked
+  record.MaxRomSize = 1;    // replaced by the derived value
+  record.Kernel = "0x100";  // never used, so never checked
   record.RootFS = "not hex";
   const Result<RomConfigs> index = indexRomConfigs({record}, "products.json");
   ASSERT_FALSE(index.error) << index.error.text;
@@ -47,22 +45,24 @@ TEST(IndexRomConfigs, DerivesMaxRomSizeFromThePartitions) {
 }
 
 TEST(IndexRomConfigs, SubtractsEverySizeButKernelAndRootFs) {
-  OstrelRomConfig record;
-  record.FlashSize = "7FFFFFFF";
-  record.Bootloader = "1";
-  record.BootEnv = "2";
-  record.Config = "4";
-  record.Factory = "8";
-  record.Storage = "10";
-  record.RWFS = "20";
-  record.OtherPartitionTotal = "-40";
-  record.Kernel = record.RootFS = "1000";
+  const OstrelRomConfig record{.FlashSize = "7FFFFFFF",
+                               .Bootloader = "1",
+                               .BootEnv = "2",
+                               .Config = "4",
+                               .Factory = "8",
+                               .Kernel = "1000",
+                               .RootFS = "1000",
+                               .Storage = "10",
+                               .RWFS = "20",
+                               .OtherPartitionTotal = "-40"};
   const Result<RomConfigs> index = indexRomConfigs({record}, "products.json");
   EXPECT_EQ(index.value.at("").MaxRomSize, 0x7FFFFFFFLL - 0x3F + 0x40);
 }
 
 TEST(IndexRomConfigs, LaterRecordOfAnIdWinsAndIdsAreExactBytes) {
-  OstrelRomConfig first = demo(), second = demo(), other = demo();
+  const OstrelRomConfig first = demo();
+  OstrelRomConfig second = demo();
+  OstrelRomConfig other = demo();
   second.Storage = "20000";
   other.ProductId = "demo-1";
   const Result<RomConfigs> index = indexRomConfigs({first, second, other}, "products.json");
@@ -79,9 +79,9 @@ TEST(IndexRomConfigs, RejectsASizeThatIsNotHexadecimal) {
   for (const auto& [field, named] : cases) {
     OstrelRomConfig record = demo();
     record.*field = "0x1000000";
-    EXPECT_EQ(indexRomConfigs({record}, "products.json").error.text,
-              std::string("products.json: product \"DEMO-1\": ") + named +
-                  " is not a hexadecimal size");
+    EXPECT_EQ(
+        indexRomConfigs({record}, "products.json").error.text,
+        std::string("products.json: product \"DEMO-1\": ") + named + " is not a hexadecimal size");
   }
   OstrelRomConfig tooLarge = demo();
   tooLarge.FlashSize = "80000000";

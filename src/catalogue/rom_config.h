@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <variant>
 
 // One product: its hardware facts, then its partition sizes as hexadecimal
 // byte counts, side by side as the catalogue's keys have them.
@@ -27,3 +29,37 @@ struct OstrelRomConfig {
 
 // The products by id; ids are exact bytes, neither trimmed nor case-folded.
 using RomConfigs = std::unordered_map<std::string, OstrelRomConfig>;
+
+using TextField = std::string OstrelRomConfig::*;
+using NumberField = std::int64_t OstrelRomConfig::*;
+using Field = std::variant<TextField, NumberField>;
+
+// A key of a catalogue record and the field it fills: the field's own name.
+struct CatalogueKey {
+  std::string_view name;
+  Field field;
+};
+
+inline constexpr CatalogueKey kCatalogueKeys[] = {
+    {"ProductId", &OstrelRomConfig::ProductId},
+    {"FlashSize", &OstrelRomConfig::FlashSize},
+    {"MaxRomSize", &OstrelRomConfig::MaxRomSize},
+    {"RomSize", &OstrelRomConfig::RomSize},
+    {"FreeSize", &OstrelRomConfig::FreeSize},
+    {"Bootloader", &OstrelRomConfig::Bootloader},
+    {"BootEnv", &OstrelRomConfig::BootEnv},
+    {"Config", &OstrelRomConfig::Config},
+    {"Factory", &OstrelRomConfig::Factory},
+    {"Kernel", &OstrelRomConfig::Kernel},
+    {"RootFS", &OstrelRomConfig::RootFS},
+    {"Storage", &OstrelRomConfig::Storage},
+    {"RWFS", &OstrelRomConfig::RWFS},
+    {"OtherPartitionTotal", &OstrelRomConfig::OtherPartitionTotal},
+};
+
+constexpr std::string_view keyName(const Field& field) {
+  for (const CatalogueKey& key : kCatalogueKeys) {
+    if (key.field == field) return key.name;
+  }
+  return {};
+}

@@ -58,9 +58,7 @@ Result<ImageHeaderT> readRomHeader(const platform::File& file) {
   return {decodeHeader(bytes.value), {}};
 }
 
-bool hasImageMagic(const ImageHeaderT& header) {
-  return header.HdrMagic == kMagicReadLittleEndian;
-}
+bool hasImageMagic(const ImageHeaderT& header) { return header.HdrMagic == kMagicReadLittleEndian; }
 
 std::string productId(const ImageHeaderT& header) {
   const auto& id = header.Tail.ProductId;

@@ -2,6 +2,10 @@
 
 namespace {
 
+// Room for the lines of a block with the usual short names, so that building
+// it takes one allocation.
+constexpr std::size_t kTypicalLinesSize = 160;
+
 bool inRange(std::string_view text, std::size_t at, unsigned char low, unsigned char high) {
   if (at >= text.size()) return false;
   const auto byte = static_cast<unsigned char>(text[at]);
@@ -11,9 +15,11 @@ bool inRange(std::string_view text, std::size_t at, unsigned char low, unsigned 
 // Length of the valid UTF-8 sequence at `at`, or 1 for a byte outside one.
 std::size_t sequenceLength(std::string_view text, std::size_t at) {
   const auto lead = static_cast<unsigned char>(text[at]);
+  if (lead < 0x80) return 1;
   // The range of the second byte narrows for overlong forms, surrogates and
   // code points past U+10FFFF.
-  unsigned char low = 0x80, high = 0xBF;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
   std::size_t length = 1;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
@@ -33,12 +39,18 @@ std::size_t sequenceLength(std::string_view text, std::size_t at) {
   return length;
 }
 
-std::string textLine(std::string_view label, std::string_view value) {
-  return padRight(label, 12) + " : " + padRight(value, 12) + " \n";
+void appendTextLine(std::string& out, std::string_view label, std::string_view value) {
+  appendPadded(out, label, 12);
+  out += " : ";
+  appendPadded(out, value, 12);
+  out += " \n";
 }
 
-std::string sizeLine(std::string_view label, std::int64_t kib) {
-  return padRight(label, 12) + " : " + padRight(std::to_string(kib), 5) + " KiB\n";
+void appendSizeLine(std::string& out, std::string_view label, std::int64_t kib) {
+  appendPadded(out, label, 12);
+  out += " : ";
+  appendPadded(out, std::to_string(kib), 5);
+  out += " KiB\n";
 }
 
 }  // namespace
@@ -49,26 +61,31 @@ std::size_t characterCount(std::string_view text) {
   return count;
 }
 
-std::string padRight(std::string_view text, std::size_t width) {
-  std::string padded(text);
+void appendPadded(std::string& out, std::string_view text, std::size_t width) {
+  out += text;
   const std::size_t count = characterCount(text);
-  if (count < width) padded.append(width - count, ' ');
-  return padded;
+  if (count < width) out.append(width - count, ' ');
 }
 
 ImageReport reportImage(std::string_view name, std::string_view productId,
                         const OstrelRomConfig* product, std::int64_t size) {
   ImageReport report;
-  report.lines = textLine("ROM", name) + textLine("PID", productId);
+  // Every line is appended in place: a sweep builds one block per image.
+  report.lines.reserve(kTypicalLinesSize);
+  appendTextLine(report.lines, "ROM", name);
+  appendTextLine(report.lines, "PID", productId);
   if (!product) {
-    report.lines += "Err: no PID config for PID: " + std::string(productId) + "\n";
+    report.lines += "Err: no PID config for PID: ";
+    report.lines += productId;
+    report.lines += '\n';
     return report;
   }
   const std::int64_t maxKib = product->MaxRomSize / 1024;
   const std::int64_t actualKib = size / 1024;
   const std::int64_t freeKib = maxKib - actualKib;
-  report.lines += sizeLine("MaxRomSize", maxKib) + sizeLine("Actual Size", actualKib) +
-                  sizeLine("Free Size", freeKib);
+  appendSizeLine(report.lines, "MaxRomSize", maxKib);
+  appendSizeLine(report.lines, "Actual Size", actualKib);
+  appendSizeLine(report.lines, "Free Size", freeKib);
   // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
   report.fits = size <= product->MaxRomSize;
   if (freeKib >= 0 && !report.fits) {

@@ -12,8 +12,8 @@ inline constexpr std::string_view kClosingRule = "------------------------------
 // Characters as a reader counts them: UTF-8 code points, each byte outside a
 // valid sequence counting as one.
 std::size_t characterCount(std::string_view text);
-// `text`, then spaces up to `width` characters; a longer text stays whole.
-std::string padRight(std::string_view text, std::size_t width);
+// Appends `text`, then spaces up to `width` characters; a longer text stays whole.
+void appendPadded(std::string& out, std::string_view text, std::size_t width);
 
 struct ImageReport {
   std::string lines;  // between the opening and the closing rule

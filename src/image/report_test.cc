@@ -4,20 +4,24 @@
 
 namespace {
 
-TEST(PadRight, CountsCodePointsAndNeverCuts) {
+TEST(AppendPadded, CountsCodePointsAndNeverCuts) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"fw.trx", "fw.trx      "},
       {"", "            "},
       {"a-very-long-name.trx", "a-very-long-name.trx"},
       {"Prüfung.trx", "Prüfung.trx "},
       {"ß日本\xF0\x9F\x98\x80", "ß日本\xF0\x9F\x98\x80        "},
-      {"\xFF\xC3", "\xFF\xC3          "},                    // stray bytes: one each
-      {"\xE0\x80\x80", "\xE0\x80\x80         "},            // overlong form
-      {"\xED\xA0\x80", "\xED\xA0\x80         "},            // surrogate
-      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80        "},    // past U+10FFFF
-      {"\xE6\x97", "\xE6\x97          "},                    // cut short
+      {"\xFF\xC3", "\xFF\xC3          "},                // stray bytes: one each
+      {"\xE0\x80\x80", "\xE0\x80\x80         "},         // overlong form
+      {"\xED\xA0\x80", "\xED\xA0\x80         "},         // surrogate
+      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80        "},  // past U+10FFFF
+      {"\xE6\x97", "\xE6\x97          "},                // cut short
   };
-  for (const auto& [text, padded] : cases) EXPECT_EQ(padRight(text, 12), padded);
+  for (const auto& [text, padded] : cases) {
+    std::string out = "> ";
+    appendPadded(out, text, 12);
+    EXPECT_EQ(out, "> " + std::string(padded));
+  }
 }
 
 OstrelRomConfig productWithMax(std::int64_t max) {
@@ -51,8 +55,8 @@ TEST(ReportImage, FitsExactlyWhenTheBytesFit) {
        "Err: image is 500 bytes larger than MaxRomSize\n", false},
       {16384000, 16385024, "Free Size    : -1    KiB\n", "", false},
       {-1536, 0, "Free Size    : -1    KiB\n", "", false},
-      {-500, 100, "Free Size    : 0     KiB\n",
-       "Err: image is 600 bytes larger than MaxRomSize\n", false},
+      {-500, 100, "Free Size    : 0     KiB\n", "Err: image is 600 bytes larger than MaxRomSize\n",
+       false},
   };
   for (const Case& c : cases) {
     const OstrelRomConfig product = productWithMax(c.max);

@@ -5,8 +5,8 @@
 #include "platform/console.h"
 
 Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs) {
-  return validateOpenedRom(platform::openForReading(path),
-                           baseName(path, platform::kPathRules), romConfigs);
+  return validateOpenedRom(platform::openForReading(path), baseName(path, platform::kPathRules),
+                           romConfigs);
 }
 
 Result<bool> validateOpenedRom(Result<platform::File> opened, std::string_view name,
@@ -29,8 +29,8 @@ Result<bool> validateOpenedRom(Result<platform::File> opened, std::string_view n
   }
   const std::string id = productId(header.value);
   const auto product = romConfigs.find(id);
-  const ImageReport report = reportImage(
-      name, id, product == romConfigs.end() ? nullptr : &product->second, size.value);
+  const ImageReport report =
+      reportImage(name, id, product == romConfigs.end() ? nullptr : &product->second, size.value);
   printOut(report.lines);
   printOut(kClosingRule);
   endReportBlock();

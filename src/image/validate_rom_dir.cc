@@ -43,7 +43,9 @@ Error loopError(const std::vector<Level>& path, const Level& level) {
 }
 
 Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& entry) {
-  if (entry.kind == platform::EntryKind::kUnknown) return platform::entryIsDirectory(dir, entry.name);
+  if (entry.kind == platform::EntryKind::kUnknown) {
+    return platform::entryIsDirectory(dir, entry.name);
+  }
   return {entry.kind == platform::EntryKind::kDirectory, {}};
 }
 
@@ -77,16 +79,19 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
       continue;
     }
     const platform::DirEntry& entry = level.entries[level.next++];
-    const std::string image = isImageName(entry.name) ? entry.name : "";
+    const bool image = isImageName(entry.name);
     const Result<bool> directory = isDirectory(level.dir, entry);
     if (directory.error) return {false, directory.error};
     if (directory.value) {
-      Result<Level> sub = openLevel(platform::openDirectoryEntry(level.dir, entry.name), image);
+      Result<Level> sub =
+          openLevel(platform::openDirectoryEntry(level.dir, entry.name), image ? entry.name : "");
       if (!sub.error) sub.error = loopError(path, sub.value);
       if (sub.error) return {false, sub.error};
       path.push_back(std::move(sub.value));
-    } else if (!image.empty()) {
-      if (Error error = checkImage(level.dir, image, romConfigs, allFit)) return {false, error};
+    } else if (image) {
+      if (Error error = checkImage(level.dir, entry.name, romConfigs, allFit)) {
+        return {false, error};
+      }
     }
   }
   return {allFit, {}};

@@ -18,7 +18,8 @@ TEST(BaseName, FollowsEachPlatformsSeparators) {
       {"\\\\host\\share\\fw.trx", PathRules::kWindows, "fw.trx"},
       {"//host/share", PathRules::kWindows, ""},
   };
-  for (const auto& [path, rules, expected] : cases) EXPECT_EQ(baseName(path, rules), expected) << path;
+  for (const auto& [path, rules, expected] : cases)
+    EXPECT_EQ(baseName(path, rules), expected) << path;
 }
 
 TEST(DirectoryPart, KeepsTheRootAndTheDrive) {

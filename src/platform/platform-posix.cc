@@ -1,10 +1,10 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -127,9 +127,8 @@ Result<std::vector<DirEntry>> listDirectory(const File& dir) {
   while (const dirent* entry = ::readdir(stream)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const EntryKind kind = entry->d_type == DT_DIR     ? EntryKind::kDirectory
-                           : entry->d_type == DT_LNK ||
-                                   entry->d_type == DT_UNKNOWN
+    const EntryKind kind = entry->d_type == DT_DIR ? EntryKind::kDirectory
+                           : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN
                                ? EntryKind::kUnknown
                                : EntryKind::kOther;
     listing.value.push_back({std::string(name), kind});

@@ -1,0 +1,114 @@
+// Image headers as any file may begin, and the report each leads to. The
+// input's first 64 bytes are the image file, as short as the input makes it;
+// the bytes after them choose the image's name and size and its product.
+#include <fuzzer/FuzzedDataProvider.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "image/header.h"
+#include "image/report.h"
+#include "invariant.h"
+
+namespace {
+
+constexpr std::string_view kMagic = "\x27\x05\x19\x56";
+constexpr std::size_t kProductIdOffset = 36;
+constexpr std::size_t kProductIdSize = 12;
+
+// The header is read the way the tool reads it, from a file; one in memory
+// takes any length and leaves nothing on disk.
+Result<ImageHeaderT> headerOf(std::string_view fileBytes) {
+  static const int fd = memfd_create("fuzz.trx", MFD_CLOEXEC);
+  invariant(fd >= 0, "a file in memory can be made");
+  invariant(ftruncate(fd, 0) == 0 &&
+                pwrite(fd, fileBytes.data(), fileBytes.size(), 0) ==
+                    static_cast<ssize_t>(fileBytes.size()) &&
+                lseek(fd, 0, SEEK_SET) == 0,
+            "the file in memory takes the bytes");
+  return readRomHeader(platform::File{fd, "fuzz.trx"});
+}
+
+// The id is the field's bytes up to the first zero byte, missing bytes being zero.
+void checkProductId(std::string_view fileBytes, const std::string& id) {
+  std::string field(kProductIdSize, '\0');
+  if (fileBytes.size() > kProductIdOffset) {
+    const std::string_view present = fileBytes.substr(kProductIdOffset, kProductIdSize);
+    std::copy(present.begin(), present.end(), field.begin());
+  }
+  invariant(id.size() <= kProductIdSize && id.find('\0') == std::string::npos,
+            "the id holds no zero byte and fits its field");
+  invariant(field.starts_with(id), "the id is the start of its field");
+  invariant(id.size() == kProductIdSize || field[id.size()] == '\0', "the id ends at a zero byte");
+}
+
+void checkPadding(std::string_view text, std::size_t width) {
+  const std::string_view before = "ROM : ";
+  std::string line(before);
+  appendPadded(line, text, width);
+  const std::size_t count = characterCount(text);
+  invariant(count <= text.size() && count * 4 >= text.size(), "a character is one to four bytes");
+  invariant(line.substr(0, before.size() + text.size()) == std::string(before) + std::string(text),
+            "padding keeps what came before and never cuts the text");
+  invariant(line.find_first_not_of(' ', before.size() + text.size()) == std::string::npos,
+            "padding adds spaces only");
+  invariant(characterCount(std::string_view(line).substr(before.size())) == std::max(count, width),
+            "padding reaches the width");
+}
+
+// A verdict of yes needs a known product and an image no larger than its
+// maximum in bytes; a no always shows its reason in the block.
+void checkReport(const ImageReport& report, const std::string& id, const OstrelRomConfig* product,
+                 std::int64_t size) {
+  invariant(report.fits == (product != nullptr && size <= product->MaxRomSize),
+            "the verdict is yes exactly when a known product's maximum holds the image");
+  invariant(report.lines.ends_with('\n'), "the block ends with a whole line");
+  if (!product) {
+    invariant(report.lines.ends_with("Err: no PID config for PID: " + id + "\n"),
+              "an unknown product is named");
+    return;
+  }
+  // The name may hold any text; the sizes come after it.
+  const std::string_view sizes =
+      std::string_view(report.lines).substr(report.lines.rfind("Free Size    : "));
+  const bool negative = sizes.substr(15).starts_with('-');
+  const bool errLine = sizes.find("\nErr: image is ") != std::string_view::npos;
+  invariant(report.fits ? !negative && !errLine : negative != errLine,
+            "an image that does not fit shows a negative free size or a line that says so");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::string_view fileBytes = input.substr(0, kHeaderSize);
+  const Result<ImageHeaderT> header = headerOf(fileBytes);
+  invariant(header.error ? fileBytes.empty() && header.error.text == "EOF" : !fileBytes.empty(),
+            "only an empty file has no header");
+  if (header.error) return 0;
+  invariant(hasImageMagic(header.value) == fileBytes.starts_with(kMagic),
+            "the magic is 27 05 19 56 in file order");
+  const std::string id = productId(header.value);
+  checkProductId(fileBytes, id);
+
+  const std::string_view rest = input.substr(fileBytes.size());
+  FuzzedDataProvider choices(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
+  OstrelRomConfig product;
+  product.ProductId = id;
+  const bool known = choices.ConsumeBool();
+  product.MaxRomSize = choices.ConsumeIntegralInRange(kLowestMaxRomSize, kHighestMaxRomSize);
+  const auto imageSize =
+      choices.ConsumeIntegralInRange<std::int64_t>(0, std::numeric_limits<std::int64_t>::max());
+  const std::string name = choices.ConsumeRemainingBytesAsString();
+  checkPadding(name, 12);
+  checkPadding(id, 12);
+  const OstrelRomConfig* found = known ? &product : nullptr;
+  checkReport(reportImage(name, id, found, imageSize), id, found, imageSize);
+  return 0;
+}

@@ -1,0 +1,122 @@
+// Inputs as they arrive from hand edits, broken copies and build servers: each
+// ends with a message that says what is wrong, or is read as documented.
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+
+#include "fixture.h"
+
+namespace {
+
+using BadCatalogue = EndToEnd;
+
+TEST_F(BadCatalogue, EmptyOrCutShortIsTheEndOfInput) {
+  for (const char* content : {"", " \n", R"([{"ProductId":"DEMO-1","FlashSize":"10)"}) {
+    const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fatalMessage(outcome.err), "unexpected end of JSON input\n") << content;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(BadCatalogue, NamesWhatIsWrongAndWhere) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      // malformed
+      {"{}", "line 1, column 1: the catalogue must be an array of products, not an object"},
+      {R"(["DEMO-1"])", "line 1, column 9: each product must be an object, not a string"},
+      {R"([{"A":1}] ])",
+       "parse error at line 1, column 11: syntax error while parsing value - unexpected ']'; "
+       "expected end of input"},
+      // values of the wrong kind
+      {R"([{"ProductId":"DEMO-1","FlashSize":16777216}])",
+       "line 1, column 44: product \"DEMO-1\": FlashSize must be a string, not a number"},
+      {R"([{"ProductId":"DEMO-1","RomSize":1.5}])",
+       "line 1, column 37: product \"DEMO-1\": RomSize must be an integer within signed 64 bits, "
+       "not 1.5"},
+      {R"([{"ProductId":"DEMO-1","FreeSize":true}])",
+       "line 1, column 38: product \"DEMO-1\": FreeSize must be an integer, not a boolean"},
+      {R"([{"ProductId":"DEMO-1"},{"ProductId":"DEMO-2","Storage":{"Size":"10000"}}])",
+       "line 1, column 57: product \"DEMO-2\": Storage must be a string, not an object"},
+      // size texts that are no hexadecimal size within signed 32 bits
+      {R"([{"ProductId":"DEMO-1","FlashSize":"1 000"}])",
+       "product \"DEMO-1\": FlashSize \"1 000\" is not a hexadecimal size"},
+      {R"([{"ProductId":"DEMO-1","Bootloader":"+"}])",
+       "product \"DEMO-1\": Bootloader \"+\" is not a hexadecimal size"},
+      {R"([{"ProductId":"DEMO-1","RWFS":"-80000001"}])",
+       "product \"DEMO-1\": RWFS \"-80000001\" is not a hexadecimal size"},
+  };
+  for (const auto& [content, message] : cases) {
+    const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fatalMessage(outcome.err), "products.json: " + std::string(message) + "\n");
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+using BadImage = EndToEnd;
+
+// The header of a file shorter than 64 bytes is read as if zeros followed.
+TEST_F(BadImage, ShortOneIsReadAsIfZeroFilled) {
+  // A record without a ProductId is filed under the empty id.
+  const std::string products =
+      catalogue(R"([{"ProductId":"DEMO","FlashSize":"1000000"},{"FlashSize":"800"}])");
+  writeImage(dir / "cut.trx", "DEMO-1", 40);   // ends four bytes into the id
+  writeImage(dir / "magic.trx", "DEMO-1", 4);  // the magic alone
+  const std::pair<const char*, std::string> cases[] = {
+      {"cut.trx", block("cut.trx", "DEMO", sizes("16384", "0    ", "16384"))},
+      {"magic.trx", block("magic.trx", "", sizes("2    ", "0    ", "2    "))},
+  };
+  for (const auto& [name, expected] : cases) {
+    const Outcome outcome = run({"-c", products, "-f", utf8(dir / name)});
+    EXPECT_EQ(outcome.out, expected + "OK\n");
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, 0);
+  }
+}
+
+std::string contentOf(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// What a run could change on disk: every entry's kind, time of last change
+// and content (as a hash, to keep a failure's report short). The harness's
+// own captures of the output are left out.
+std::map<std::string, std::string> snapshot(const fs::path& root) {
+  std::map<std::string, std::string> entries;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+    const fs::path relative = entry.path().lexically_relative(root);
+    if (relative == "stdout.txt" || relative == "stderr.txt") continue;
+    std::string facts = std::to_string(static_cast<int>(entry.symlink_status().type())) + " " +
+                        std::to_string(entry.last_write_time().time_since_epoch().count());
+    if (entry.is_regular_file()) {
+      facts += " " + std::to_string(std::hash<std::string>{}(contentOf(entry.path())));
+    }
+    entries[utf8(relative)] = facts;
+  }
+  return entries;
+}
+
+using ReadOnly = EndToEnd;
+
+TEST_F(ReadOnly, RunsLeaveEveryFileAsItWas) {
+  program = programCopy(kDemoCatalogue);
+  writeImage(dir / "roms" / "a.trx", "DEMO-1", 4096);
+  writeImage(dir / "roms" / "sub" / "other.trx", "OTHER", 64);
+  writeFile(dir / "roms" / "notes.txt", "release notes");
+  writeFile(dir / "roms" / "z" / "bad.trx", "not an image");
+  const std::map<std::string, std::string> before = snapshot(dir);
+  const std::pair<std::vector<std::string>, long long> runs[] = {
+      {{"-f", utf8(dir / "roms" / "a.trx")}, 0},
+      {{"-d", utf8(dir / "roms" / "sub")}, kErrorStatus},
+      {{"-d", utf8(dir / "roms")}, 1},
+      {{"-c", utf8(dir / "roms" / "notes.txt"), "-d", utf8(dir / "roms")}, 1},
+  };
+  for (const auto& [arguments, status] : runs) EXPECT_EQ(run(arguments).status, status);
+  EXPECT_EQ(snapshot(dir), before);
+}
+
+}  // namespace

@@ -1,0 +1,158 @@
+// Cases where Windows has rules of its own: drive, device and long path forms,
+// UTF-16 names, the USERPROFILE home, pipes, and files other programs hold.
+#include <windows.h>
+
+#include <algorithm>
+
+#include "fixture.h"
+#include "platform/utf16-win32.h"
+
+namespace {
+
+using platform::utf16;
+using WindowsEndToEnd = EndToEnd;
+
+// The drive of `path`, such as "C:".
+std::string driveOf(const fs::path& path) { return utf8(path).substr(0, 2); }
+
+std::string withSlashes(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+TEST_F(WindowsEndToEnd, EveryPathFormNamesTheImageByItsBaseName) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
+  const std::string absolute = utf8(dir / "roms" / "fw.trx");
+  const std::string drive = driveOf(dir);
+  const std::pair<fs::path, std::string> cases[] = {  // working directory, -f
+      {dir, "roms\\fw.trx"},
+      {dir, "roms/fw.trx"},
+      {dir, drive + "roms\\fw.trx"},  // from the drive's current directory
+      {dir / "roms", drive + "fw.trx"},
+      {dir, absolute.substr(2)},  // from the current drive's root
+      {dir, withSlashes(absolute)},
+      {dir, "\\\\?\\" + absolute},
+      {dir, "\\\\.\\" + absolute},
+  };
+  const std::string products = catalogue();
+  for (const auto& [where, path] : cases) {
+    workingDirectory = where;
+    const Outcome outcome = run({"-c", products, "-f", path});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n") << path;
+    EXPECT_EQ(outcome.err, "") << path;
+    EXPECT_EQ(outcome.status, 0) << path;
+  }
+}
+
+// A directory named like an image opens and fails on its header, with the
+// path it was reached by: "\" added unless the directory ends in a separator
+// or is a bare drive, whose "C:old.trx" is in the drive's current directory.
+TEST_F(WindowsEndToEnd, SweptPathsExtendTheDirectoryAsGiven) {
+  fs::create_directories(dir / "roms" / "old.trx");
+  const std::string drive = driveOf(dir);
+  struct Case {
+    fs::path where;
+    std::string given;
+    std::string reached;
+  };
+  const Case cases[] = {
+      {dir, "roms", "roms\\old.trx"},
+      {dir, "roms\\", "roms\\old.trx"},
+      {dir, "roms/", "roms/old.trx"},
+      {dir / "roms", ".", ".\\old.trx"},
+      {dir / "roms", drive, drive + "old.trx"},
+  };
+  const std::string products = catalogue();
+  for (const Case& c : cases) {
+    workingDirectory = c.where;
+    const Outcome outcome = run({"-c", products, "-d", c.given});
+    EXPECT_EQ(outcome.out, kOpening) << c.given;
+    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("read " + c.reached + ": ")) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+// By UTF-8 bytes "ß" (U+00DF) < "Ａ" (U+FF21) < "😀" (U+1F600); by UTF-16
+// units the emoji, a surrogate pair, would come before "Ａ".
+TEST_F(WindowsEndToEnd, NonAsciiNamesAreSweptInUtf8OrderAndChecked) {
+  const fs::path folder = dir / fs::u8path("Prüfung");
+  for (const char* name : {"😀.trx", "Ａ.trx", "ß.trx"}) {
+    writeImage(folder / fs::u8path(name), "DEMO-1", 14680064);
+  }
+  const fs::path products = dir / fs::u8path("Katalog-ü") / "products.json";
+  writeFile(products, kDemoCatalogue);
+  for (const std::string& given : {std::string("Prüfung"), utf8(folder)}) {
+    const Outcome outcome = run({"-c", utf8(products), "-d", given});
+    EXPECT_EQ(outcome.out, block("ß.trx", "DEMO-1", kDemoFits) +
+                               block("Ａ.trx", "DEMO-1", kDemoFits) +
+                               block("😀.trx", "DEMO-1", kDemoFits) + "OK\n");
+    EXPECT_EQ(outcome.status, 0);
+  }
+  const Outcome single = run({"-c", utf8(products), "-f", "Prüfung\\ß.trx"});
+  EXPECT_EQ(single.out, block("ß.trx", "DEMO-1", kDemoFits) + "OK\n");
+  const Outcome missing = run({"-c", utf8(products), "-f", "Prüfung\\fehlt-ü.trx"});
+  EXPECT_TRUE(fatalMessage(missing.err).starts_with("open Prüfung\\fehlt-ü.trx: "))
+      << missing.err;
+}
+
+// The program finds itself through the system, whatever started it, and
+// carries its folder's name through UTF-16 and back.
+TEST_F(WindowsEndToEnd, CatalogueIsFoundBesideTheProgramInANonAsciiFolder) {
+  const fs::path folder = dir / fs::u8path("Prüfung ß");
+  program = folder / program.filename();
+  fs::create_directories(folder);
+  fs::copy_file(builtProgram(), program);
+  writeFile(folder / "products.json", kDemoCatalogue);
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-f", "fw.trx"});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(WindowsEndToEnd, WorkspaceFallbackIsUnderUserProfileNotHome) {
+  program = programCopy("");
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const fs::path profile = dir / "profile";
+  writeFile(profile / "go" / "src" / "ostrel-utils" / "products.json", kDemoCatalogue);
+  writeFile(home / "go" / "src" / "ostrel-utils" / "products.json", "[]");
+  const Outcome outcome = run({"-f", "fw.trx"}, {{"USERPROFILE", utf8(profile)}});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+// A pipe that nobody writes to would hold a reader forever.
+TEST_F(WindowsEndToEnd, PipeWithoutWriterNeverBlocks) {
+  const std::string pipe =
+      "\\\\.\\pipe\\rsv-e2e-" + std::to_string(GetCurrentProcessId()) + "-fw.trx";
+  const auto serve = [&] {
+    return CreateNamedPipeW(utf16(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
+                            PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+  };
+  const HANDLE forImage = serve();
+  ASSERT_NE(forImage, INVALID_HANDLE_VALUE);
+  const Outcome image = run({"-c", catalogue(), "-f", pipe});
+  EXPECT_EQ(image.out, kOpening);
+  EXPECT_EQ(fatalMessage(image.err), "EOF\n");
+  const HANDLE forCatalogue = serve();
+  ASSERT_NE(forCatalogue, INVALID_HANDLE_VALUE);
+  const Outcome products = run({"-c", pipe, "-f", pipe});
+  EXPECT_EQ(fatalMessage(products.err), "unexpected end of JSON input\n");
+  CloseHandle(forImage);
+  CloseHandle(forCatalogue);
+}
+
+// Another program writing to an image, or about to rename it, shares it for
+// reading only; the check must not need more.
+TEST_F(WindowsEndToEnd, ImageHeldOpenByAnotherProgramIsChecked) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const HANDLE held = CreateFileW((dir / "fw.trx").c_str(), GENERIC_WRITE | DELETE,
+                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "fw.trx")});
+  CloseHandle(held);
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
