@@ -38,8 +38,14 @@ add_test(NAME e2e COMMAND e2e_tests)
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   # The first start of wine in a new prefix sets the prefix up, which takes a
   # while; done once, as a test of its own, it stays out of the others' time.
-  add_test(NAME wine-prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} wineboot --init)
+  add_test(NAME wine-prefix COMMAND ${CMAKE_CROSSCOMPILING_EMULATOR} cmd /c exit 0)
   set_tests_properties(wine-prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+  # Only a terminal gives the program a console under wine; a POSIX script
+  # lends it one.
+  add_test(NAME console
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_win32_test.sh
+                   ${CMAKE_BINARY_DIR}/console-test $<TARGET_FILE:rom-size-validator>
+                   ${CMAKE_CROSSCOMPILING_EMULATOR})
   # A run that waits on something, a pipe or a console, fails in minutes.
-  set_tests_properties(unit e2e PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  set_tests_properties(unit e2e console PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()

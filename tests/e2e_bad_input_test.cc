@@ -40,11 +40,11 @@ TEST_F(BadCatalogue, NamesWhatIsWrongAndWhere) {
        "line 1, column 57: product \"DEMO-2\": Storage must be a string, not an object"},
       // size texts that are no hexadecimal size within signed 32 bits
       {R"([{"ProductId":"DEMO-1","FlashSize":"1 000"}])",
-       "product \"DEMO-1\": FlashSize \"1 000\" is not a hexadecimal size"},
+       R"(product "DEMO-1": FlashSize "1 000" is not a hexadecimal size)"},
       {R"([{"ProductId":"DEMO-1","Bootloader":"+"}])",
-       "product \"DEMO-1\": Bootloader \"+\" is not a hexadecimal size"},
+       R"(product "DEMO-1": Bootloader "+" is not a hexadecimal size)"},
       {R"([{"ProductId":"DEMO-1","RWFS":"-80000001"}])",
-       "product \"DEMO-1\": RWFS \"-80000001\" is not a hexadecimal size"},
+       R"(product "DEMO-1": RWFS "-80000001" is not a hexadecimal size)"},
   };
   for (const auto& [content, message] : cases) {
     const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});

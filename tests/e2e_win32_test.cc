@@ -1,4 +1,4 @@
-// Cases where Windows has rules of its own: drive, device and long path forms,
+// Cases where Windows has rules of its own: drive and device path forms,
 // UTF-16 names, the USERPROFILE home, pipes, and files other programs hold.
 #include <windows.h>
 
@@ -24,15 +24,16 @@ TEST_F(WindowsEndToEnd, EveryPathFormNamesTheImageByItsBaseName) {
   writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
   const std::string absolute = utf8(dir / "roms" / "fw.trx");
   const std::string drive = driveOf(dir);
-  const std::pair<fs::path, std::string> cases[] = {  // working directory, -f
+  const std::pair<fs::path, std::string> cases[] = {
+      // working directory, -f
       {dir, "roms\\fw.trx"},
       {dir, "roms/fw.trx"},
       {dir, drive + "roms\\fw.trx"},  // from the drive's current directory
       {dir / "roms", drive + "fw.trx"},
       {dir, absolute.substr(2)},  // from the current drive's root
       {dir, withSlashes(absolute)},
-      {dir, "\\\\?\\" + absolute},
-      {dir, "\\\\.\\" + absolute},
+      {dir, R"(\\?\)" + absolute},
+      {dir, R"(\\.\)" + absolute},
   };
   const std::string products = catalogue();
   for (const auto& [where, path] : cases) {
@@ -56,10 +57,9 @@ TEST_F(WindowsEndToEnd, SweptPathsExtendTheDirectoryAsGiven) {
     std::string reached;
   };
   const Case cases[] = {
-      {dir, "roms", "roms\\old.trx"},
-      {dir, "roms\\", "roms\\old.trx"},
-      {dir, "roms/", "roms/old.trx"},
-      {dir / "roms", ".", ".\\old.trx"},
+      // working directory, -d, the path in the message
+      {dir, "roms", "roms\\old.trx"},           {dir, "roms\\", "roms\\old.trx"},
+      {dir, "roms/", "roms/old.trx"},           {dir / "roms", ".", ".\\old.trx"},
       {dir / "roms", drive, drive + "old.trx"},
   };
   const std::string products = catalogue();
@@ -91,25 +91,10 @@ TEST_F(WindowsEndToEnd, NonAsciiNamesAreSweptInUtf8OrderAndChecked) {
   const Outcome single = run({"-c", utf8(products), "-f", "Prüfung\\ß.trx"});
   EXPECT_EQ(single.out, block("ß.trx", "DEMO-1", kDemoFits) + "OK\n");
   const Outcome missing = run({"-c", utf8(products), "-f", "Prüfung\\fehlt-ü.trx"});
-  EXPECT_TRUE(fatalMessage(missing.err).starts_with("open Prüfung\\fehlt-ü.trx: "))
-      << missing.err;
+  EXPECT_TRUE(fatalMessage(missing.err).starts_with("open Prüfung\\fehlt-ü.trx: ")) << missing.err;
 }
 
-// The program finds itself through the system, whatever started it, and
-// carries its folder's name through UTF-16 and back.
-TEST_F(WindowsEndToEnd, CatalogueIsFoundBesideTheProgramInANonAsciiFolder) {
-  const fs::path folder = dir / fs::u8path("Prüfung ß");
-  program = folder / program.filename();
-  fs::create_directories(folder);
-  fs::copy_file(builtProgram(), program);
-  writeFile(folder / "products.json", kDemoCatalogue);
-  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
-  const Outcome outcome = run({"-f", "fw.trx"});
-  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
-}
-
+// HOME means nothing to Windows, even when it is set.
 TEST_F(WindowsEndToEnd, WorkspaceFallbackIsUnderUserProfileNotHome) {
   program = programCopy("");
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
@@ -124,7 +109,7 @@ TEST_F(WindowsEndToEnd, WorkspaceFallbackIsUnderUserProfileNotHome) {
 // A pipe that nobody writes to would hold a reader forever.
 TEST_F(WindowsEndToEnd, PipeWithoutWriterNeverBlocks) {
   const std::string pipe =
-      "\\\\.\\pipe\\rsv-e2e-" + std::to_string(GetCurrentProcessId()) + "-fw.trx";
+      R"(\\.\pipe\rsv-e2e-)" + std::to_string(GetCurrentProcessId()) + "-fw.trx";
   const auto serve = [&] {
     return CreateNamedPipeW(utf16(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
                             PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
@@ -146,8 +131,8 @@ TEST_F(WindowsEndToEnd, PipeWithoutWriterNeverBlocks) {
 // reading only; the check must not need more.
 TEST_F(WindowsEndToEnd, ImageHeldOpenByAnotherProgramIsChecked) {
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
-  const HANDLE held = CreateFileW((dir / "fw.trx").c_str(), GENERIC_WRITE | DELETE,
-                                  FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE held = CreateFileW((dir / "fw.trx").c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(held, INVALID_HANDLE_VALUE);
   const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "fw.trx")});
   CloseHandle(held);

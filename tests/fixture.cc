@@ -84,7 +84,7 @@ Outcome EndToEnd::runMerged(std::vector<std::string> arguments) {
 }
 
 fs::path EndToEnd::programCopy(std::string_view catalogue) {
-  const fs::path copy = dir / "bin" / program.filename();
+  fs::path copy = dir / fs::u8path("bin-ß") / program.filename();
   fs::create_directories(copy.parent_path());
   fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
   if (!catalogue.empty()) writeFile(copy.parent_path() / "products.json", catalogue);

@@ -42,8 +42,9 @@ class EndToEnd : public ::testing::Test {
 
   Outcome run(std::vector<std::string> arguments, Environment environment = {});
   Outcome runMerged(std::vector<std::string> arguments);  // one file for both streams
-  // A copy of the program in its own folder, with `catalogue` beside it
-  // unless that is empty.
+  // A copy of the program in a folder of its own, named outside ASCII so that
+  // the program's path goes through the system's encoding, with `catalogue`
+  // beside it unless that is empty.
   fs::path programCopy(std::string_view catalogue);
   // `-c` naming a catalogue in the scratch directory with `content`.
   std::string catalogue(std::string_view content = kDemoCatalogue);

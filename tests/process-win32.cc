@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,7 +63,9 @@ std::wstring environmentBlock(const Environment& overrides) {
     if (!replaced) block.append(variable) += L'\0';
   }
   FreeEnvironmentStringsW(strings);
-  for (const auto& [key, value] : overrides) block.append(utf16(key + "=" + value)) += L'\0';
+  for (const auto& [key, value] : overrides) {
+    block.append(utf16(key)).append(L"=").append(utf16(value)) += L'\0';
+  }
   return block + L'\0';
 }
 
@@ -78,48 +81,6 @@ std::string contentOf(const std::string& path) {
   content << in.rdbuf();
   return content.str();
 }
-
-}  // namespace
-
-Outcome runProcess(const Launch& launch) {
-  const bool merged = launch.errPath == launch.outPath;
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
-  startup.hStdOutput = inheritable(launch.outPath, GENERIC_WRITE, CREATE_ALWAYS);
-  startup.hStdError =
-      merged ? startup.hStdOutput : inheritable(launch.errPath, GENERIC_WRITE, CREATE_ALWAYS);
-  std::wstring line = commandLine(launch.arguments);
-  std::wstring environment = environmentBlock(launch.environment);
-  PROCESS_INFORMATION process{};
-  // No console of its own: the program's standard handles are the files.
-  const BOOL created =
-      CreateProcessW(utf16(launch.program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
-                     utf16(launch.workingDirectory).c_str(), &startup, &process);
-  const DWORD failure = GetLastError();
-  CloseHandle(startup.hStdInput);
-  CloseHandle(startup.hStdOutput);
-  if (!merged) CloseHandle(startup.hStdError);
-  Outcome outcome;
-  if (!created) {
-    outcome.status = -1000;
-    outcome.err = "CreateProcessW failed with error " + std::to_string(failure);
-    return outcome;
-  }
-  WaitForSingleObject(process.hProcess, INFINITE);
-  DWORD status = 0;
-  GetExitCodeProcess(process.hProcess, &status);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  outcome.status = status;
-  outcome.out = contentOf(launch.outPath);
-  outcome.err = merged ? "" : contentOf(launch.errPath);
-  return outcome;
-}
-
-namespace {
 
 void removeTreeAt(const std::wstring& path) {
   WIN32_FIND_DATAW found;
@@ -144,6 +105,46 @@ void removeTreeAt(const std::wstring& path) {
 }
 
 }  // namespace
+
+Outcome runProcess(const Launch& launch) {
+  const bool merged = launch.errPath == launch.outPath;
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = inheritable("NUL", GENERIC_READ, OPEN_EXISTING);
+  startup.hStdOutput = inheritable(launch.outPath, GENERIC_WRITE, CREATE_ALWAYS);
+  startup.hStdError =
+      merged ? startup.hStdOutput : inheritable(launch.errPath, GENERIC_WRITE, CREATE_ALWAYS);
+  std::wstring line = commandLine(launch.arguments);
+  std::wstring environment = environmentBlock(launch.environment);
+  PROCESS_INFORMATION process{};
+  // No console of its own, so its standard handles are the files alone. (Under
+  // wine a console is a conhost process, which would keep the files open a
+  // moment after the program has ended.)
+  const BOOL created =
+      CreateProcessW(utf16(launch.program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                     CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
+                     utf16(launch.workingDirectory).c_str(), &startup, &process);
+  const DWORD failure = GetLastError();
+  CloseHandle(startup.hStdInput);
+  CloseHandle(startup.hStdOutput);
+  if (!merged) CloseHandle(startup.hStdError);
+  Outcome outcome;
+  if (!created) {
+    outcome.status = -1000;
+    outcome.err = "CreateProcessW failed with error " + std::to_string(failure);
+    return outcome;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 0;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  outcome.status = status;
+  outcome.out = contentOf(launch.outPath);
+  outcome.err = merged ? "" : contentOf(launch.errPath);
+  return outcome;
+}
 
 // std::filesystem stops at MAX_PATH here (the C runtime's directory reading
 // does), and the deep trees of the tests go far beyond it; the "\\?\" form

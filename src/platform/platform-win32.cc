@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -31,7 +32,7 @@ std::string utf8(std::wstring_view text) {
 
 namespace {
 
-HANDLE handleOf(const File& file) { return reinterpret_cast<HANDLE>(file.handle); }
+HANDLE handleOf(const File& file) { return std::bit_cast<HANDLE>(file.handle); }
 
 // The system's text for `code`, without the line end it comes with.
 std::string describe(DWORD code) {
@@ -63,9 +64,9 @@ std::string joined(const File& dir, const std::string& name) {
   return bare ? path + name : path + '\\' + name;
 }
 
-// Beyond MAX_PATH the file system takes a path only in the "\\?\" form, which
-// must be full and holds no "." or ".." elements; the system resolves those
-// as it would for a short path.
+// Beyond MAX_PATH the system takes a path only in the "\\?\" form, which must
+// be full and is taken literally; GetFullPathNameW first makes it full and
+// resolves "." and ".." as the system does for any shorter path.
 std::wstring systemPath(const std::string& path) {
   std::wstring wide = utf16(path);
   constexpr std::size_t kShortEnough = MAX_PATH - 12;  // what CreateDirectory allows
@@ -89,7 +90,7 @@ Result<File> opened(const std::string& path, DWORD access, const char* operation
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return {{}, systemError(operation, path)};
-  return {{reinterpret_cast<std::intptr_t>(handle), path}, {}};
+  return {{std::bit_cast<std::intptr_t>(handle), path}, {}};
 }
 
 Result<BY_HANDLE_FILE_INFORMATION> information(const File& file) {
@@ -280,11 +281,11 @@ Error closeFile(File& file) {
 // Lists through the open handle, as POSIX lists through the descriptor, so
 // the listing is of the very directory that was opened.
 Result<std::vector<DirEntry>> listDirectory(const File& dir) {
-  std::vector<LONGLONG> buffer(64 * 1024 / sizeof(LONGLONG));
-  const DWORD bufferSize = static_cast<DWORD>(buffer.size() * sizeof(LONGLONG));
+  constexpr DWORD kBatchBytes = 64 * 1024;
+  std::vector<LONGLONG> buffer(kBatchBytes / sizeof(LONGLONG));
   Result<std::vector<DirEntry>> listing;
   FILE_INFO_BY_HANDLE_CLASS batch = FileIdBothDirectoryRestartInfo;
-  while (GetFileInformationByHandleEx(handleOf(dir), batch, buffer.data(), bufferSize)) {
+  while (GetFileInformationByHandleEx(handleOf(dir), batch, buffer.data(), kBatchBytes)) {
     appendEntries(reinterpret_cast<const char*>(buffer.data()), listing.value);
     batch = FileIdBothDirectoryInfo;
   }
