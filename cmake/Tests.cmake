@@ -34,6 +34,8 @@ target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
 target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
 add_dependencies(e2e_tests rom-size-validator)
 add_test(NAME e2e COMMAND e2e_tests)
+# A run that waits on something, a pipe or a console, fails in minutes.
+set_tests_properties(unit e2e PROPERTIES TIMEOUT 300)
 
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   # The first start of wine in a new prefix sets the prefix up, which takes a
@@ -46,6 +48,5 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_win32_test.sh
                    ${CMAKE_BINARY_DIR}/console-test $<TARGET_FILE:rom-size-validator>
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
-  # A run that waits on something, a pipe or a console, fails in minutes.
   set_tests_properties(unit e2e console PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
