@@ -90,12 +90,11 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
   for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
     const fs::path relative = entry.path().lexically_relative(root);
     if (relative == "stdout.txt" || relative == "stderr.txt") continue;
-    std::string facts = std::to_string(static_cast<int>(entry.symlink_status().type())) + " " +
-                        std::to_string(entry.last_write_time().time_since_epoch().count());
-    if (entry.is_regular_file()) {
-      facts += " " + std::to_string(std::hash<std::string>{}(contentOf(entry.path())));
-    }
-    entries[utf8(relative)] = facts;
+    std::ostringstream facts;
+    facts << static_cast<int>(entry.symlink_status().type()) << ' '
+          << entry.last_write_time().time_since_epoch().count();
+    if (entry.is_regular_file()) facts << ' ' << std::hash<std::string>{}(contentOf(entry.path()));
+    entries[utf8(relative)] = facts.str();
   }
   return entries;
 }

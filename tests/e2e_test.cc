@@ -53,10 +53,11 @@ TEST_F(StartUp, InsistsOnExactlyOneMode) {
 }
 
 TEST_F(StartUp, CatalogueErrorComesBeforeTheModeCheck) {
-  program = programCopy("[{\"ProductId\":\"DEMO-1\",\"Storage\":\"0x10000\"}]");
+  program = programCopy(R"([{"ProductId":"DEMO-1","Storage":"0x10000"}])");
   const Outcome outcome = run({});
   EXPECT_EQ(fatalMessage(outcome.err),
-            "products.json: product \"DEMO-1\": Storage \"0x10000\" is not a hexadecimal size\n");
+            R"(products.json: product "DEMO-1": Storage "0x10000" is not a hexadecimal size)"
+            "\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -117,8 +118,8 @@ TEST_F(Catalogue, ReportsMalformedContent) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"\xEF\xBB\xBF[]", "products.json: byte-order mark"},
       {"[] x", "products.json: parse error at line 1, column 4"},
-      {"[{\"ProductId\":\"A\",\"RomSize\":\"1\"}]", "product \"A\": RomSize must be an integer"},
-      {"[{\"FlashSize\":\"80000000\"}]", "FlashSize \"80000000\" is not a hexadecimal size"},
+      {R"([{"ProductId":"A","RomSize":"1"}])", R"(product "A": RomSize must be an integer)"},
+      {R"([{"FlashSize":"80000000"}])", R"(FlashSize "80000000" is not a hexadecimal size)"},
   };
   for (const auto& [content, expected] : cases) {
     const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
@@ -175,9 +176,10 @@ TEST_F(SingleImage, UnknownProductIsAnError) {
 }
 
 TEST_F(SingleImage, ProductIdsFillTheirField) {
-  const std::string eleven = "ELEVEN-CHAR", twelve = "TWELVE-CHARS";
-  const std::string content = "[{\"ProductId\":\"" + eleven + "\"},{\"ProductId\":\"" + twelve +
-                              "\"},{\"ProductId\":\"Prüf-ß\"}]";
+  const std::string eleven = "ELEVEN-CHAR";
+  const std::string twelve = "TWELVE-CHARS";
+  const std::string content = R"([{"ProductId":")" + eleven + R"("},{"ProductId":")" + twelve +
+                              R"("},{"ProductId":"Prüf-ß"}])";
   for (const std::string& id : {eleven, twelve, std::string("Prüf-ß")}) {
     writeImage(dir / "fw.trx", id, 100);
     const Outcome outcome = run({"-c", catalogue(content), "-f", utf8(dir / "fw.trx")});

@@ -63,7 +63,8 @@ void EndToEnd::TearDown() {
   if (!HasFailure()) removeTree(utf8(dir));
 }
 
-Outcome EndToEnd::launch(std::vector<std::string> arguments, Environment environment, bool merged) {
+Outcome EndToEnd::launch(std::vector<std::string> arguments, const Environment& environment,
+                         bool merged) {
   Environment base = {{"GOPATH", ""}, {"HOME", utf8(home)}, {"USERPROFILE", utf8(home)}};
   for (const auto& [name, value] : environment) {
     std::erase_if(base, [&](const auto& variable) { return variable.first == name; });
@@ -75,8 +76,8 @@ Outcome EndToEnd::launch(std::vector<std::string> arguments, Environment environ
   return runProcess({utf8(program), arguments, base, utf8(workingDirectory), out, err});
 }
 
-Outcome EndToEnd::run(std::vector<std::string> arguments, Environment environment) {
-  return launch(std::move(arguments), std::move(environment), false);
+Outcome EndToEnd::run(std::vector<std::string> arguments, const Environment& environment) {
+  return launch(std::move(arguments), environment, false);
 }
 
 Outcome EndToEnd::runMerged(std::vector<std::string> arguments) {

@@ -40,7 +40,7 @@ class EndToEnd : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  Outcome run(std::vector<std::string> arguments, Environment environment = {});
+  Outcome run(std::vector<std::string> arguments, const Environment& environment = {});
   Outcome runMerged(std::vector<std::string> arguments);  // one file for both streams
   // A copy of the program in a folder of its own, named outside ASCII so that
   // the program's path goes through the system's encoding, with `catalogue`
@@ -55,7 +55,7 @@ class EndToEnd : public ::testing::Test {
   fs::path workingDirectory;
 
  private:
-  Outcome launch(std::vector<std::string> arguments, Environment environment, bool merged);
+  Outcome launch(std::vector<std::string> arguments, const Environment& environment, bool merged);
 };
 
 // The message of a fatal report, once its timestamp has been checked.

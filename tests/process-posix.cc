@@ -10,8 +10,6 @@
 
 #include "process.h"
 
-extern char** environ;
-
 const long long kErrorStatus = 255;
 const char* const kExecutableSuffix = "";
 
@@ -26,12 +24,14 @@ std::vector<std::string> mergedEnvironment(const Environment& overrides) {
     for (const auto& [key, value] : overrides) replaced = replaced || key == name;
     if (!replaced) merged.emplace_back(variable);
   }
-  for (const auto& [key, value] : overrides) merged.push_back(key + "=" + value);
+  for (const auto& [key, value] : overrides)
+    merged.push_back(std::string(key).append("=").append(value));
   return merged;
 }
 
 std::vector<char*> pointers(std::vector<std::string>& texts) {
   std::vector<char*> result;
+  result.reserve(texts.size() + 1);
   for (std::string& text : texts) result.push_back(text.data());
   result.push_back(nullptr);
   return result;

@@ -15,7 +15,7 @@ TEST(BaseName, FollowsEachPlatformsSeparators) {
       {"roms/fw.trx", PathRules::kWindows, "fw.trx"},
       {"C:fw.trx", PathRules::kWindows, "fw.trx"},
       {"C:\\roms\\fw.trx", PathRules::kWindows, "fw.trx"},
-      {"\\\\host\\share\\fw.trx", PathRules::kWindows, "fw.trx"},
+      {R"(\\host\share\fw.trx)", PathRules::kWindows, "fw.trx"},
       {"//host/share", PathRules::kWindows, ""},
   };
   for (const auto& [path, rules, expected] : cases)
@@ -30,7 +30,7 @@ TEST(DirectoryPart, KeepsTheRootAndTheDrive) {
       {"C:\\bin\\rsv.exe", PathRules::kWindows, "C:\\bin"},
       {"C:\\rsv.exe", PathRules::kWindows, "C:\\"},
       {"C:rsv.exe", PathRules::kWindows, "C:"},
-      {"\\\\host\\share\\rsv.exe", PathRules::kWindows, "\\\\host\\share\\"},
+      {R"(\\host\share\rsv.exe)", PathRules::kWindows, R"(\\host\share\)"},
   };
   for (const auto& [path, rules, expected] : cases) {
     EXPECT_EQ(directoryPart(path, rules), expected) << path;
@@ -44,7 +44,7 @@ TEST(JoinClean, SkipsEmptyPartsAndCleans) {
   EXPECT_EQ(joinClean({"/..", "a"}, PathRules::kPosix), "/a");
   EXPECT_EQ(joinClean({"./"}, PathRules::kPosix), ".");
   EXPECT_EQ(joinClean({"C:/Users/u/", "go"}, PathRules::kWindows), "C:\\Users\\u\\go");
-  EXPECT_EQ(joinClean({"//host/share/../x"}, PathRules::kWindows), "\\\\host\\share\\x");
+  EXPECT_EQ(joinClean({"//host/share/../x"}, PathRules::kWindows), R"(\\host\share\x)");
 }
 
 }  // namespace
