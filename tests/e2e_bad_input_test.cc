@@ -1,6 +1,5 @@
 // Inputs as they arrive from hand edits, broken copies and build servers: each
 // ends with a message that says what is wrong, or is read as documented.
-#include <fstream>
 #include <functional>
 #include <map>
 #include <sstream>
@@ -75,13 +74,6 @@ TEST_F(BadImage, ShortOneIsReadAsIfZeroFilled) {
   }
 }
 
-std::string contentOf(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
 // What a run could change on disk: every entry's kind, time of last change
 // and content (as a hash, to keep a failure's report short). The harness's
 // own captures of the output are left out.
@@ -93,7 +85,8 @@ std::map<std::string, std::string> snapshot(const fs::path& root) {
     std::ostringstream facts;
     facts << static_cast<int>(entry.symlink_status().type()) << ' '
           << entry.last_write_time().time_since_epoch().count();
-    if (entry.is_regular_file()) facts << ' ' << std::hash<std::string>{}(contentOf(entry.path()));
+    if (entry.is_regular_file())
+      facts << ' ' << std::hash<std::string>{}(contentOf(utf8(entry.path())));
     entries[utf8(relative)] = facts.str();
   }
   return entries;

@@ -2,8 +2,6 @@
 
 #include <cwchar>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/utf16-win32.h"
 #include "process.h"
@@ -73,13 +71,6 @@ HANDLE inheritable(const std::string& path, DWORD access, DWORD disposition) {
   SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
   return CreateFileW(utf16(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security,
                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-}
-
-std::string contentOf(const std::string& path) {
-  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
 }
 
 void removeTreeAt(const std::wstring& path) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +13,14 @@ struct Outcome {
   std::string err;
   long long status = 0;
 };
+
+// The whole content of the file named `path` (UTF-8), or "" when it cannot be read.
+inline std::string contentOf(const std::string& path) {
+  std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
 
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
