@@ -15,9 +15,9 @@ add_executable(unit_tests
   src/catalogue/load_rom_configs_test.cc
   src/catalogue/size_text_test.cc
   src/image/header_test.cc
-  src/image/report_test.cc
   src/options_test.cc
   src/platform/path_test.cc
+  src/report/text_report_test.cc
 )
 target_link_libraries(unit_tests PRIVATE checking GTest::gtest_main)
 target_link_options(unit_tests PRIVATE ${TEST_LINK_OPTIONS})

@@ -13,8 +13,9 @@
 #include <string_view>
 
 #include "image/header.h"
-#include "image/report.h"
+#include "image/validate_rom.h"
 #include "invariant.h"
+#include "report/text_report.h"
 
 namespace {
 
@@ -64,22 +65,24 @@ void checkPadding(std::string_view text, std::size_t width) {
 
 // A verdict of yes needs a known product and an image no larger than its
 // maximum in bytes; a no always shows its reason in the block.
-void checkReport(const ImageReport& report, const std::string& id, const OstrelRomConfig* product,
-                 std::int64_t size) {
-  invariant(report.fits == (product != nullptr && size <= product->MaxRomSize),
+void checkReport(const ImageResult& result, const OstrelRomConfig* product) {
+  const bool fits = result.outcome == ImageOutcome::kFits;
+  invariant(fits == (product != nullptr && result.size <= product->MaxRomSize),
             "the verdict is yes exactly when a known product's maximum holds the image");
-  invariant(report.lines.ends_with('\n'), "the block ends with a whole line");
+  const std::string block = textBlock(result);
+  invariant(block.starts_with(kOpeningRule) && block.ends_with(kClosingRule),
+            "the block stands between its rules");
+  const std::string lines = block.substr(0, block.size() - kClosingRule.size());
   if (!product) {
-    invariant(report.lines.ends_with("Err: no PID config for PID: " + id + "\n"),
+    invariant(lines.ends_with("Err: no PID config for PID: " + result.productId + "\n"),
               "an unknown product is named");
     return;
   }
   // The name may hold any text; the sizes come after it.
-  const std::string_view sizes =
-      std::string_view(report.lines).substr(report.lines.rfind("Free Size    : "));
+  const std::string_view sizes = std::string_view(lines).substr(lines.rfind("Free Size    : "));
   const bool negative = sizes.substr(15).starts_with('-');
   const bool errLine = sizes.find("\nErr: image is ") != std::string_view::npos;
-  invariant(report.fits ? !negative && !errLine : negative != errLine,
+  invariant(fits ? !negative && !errLine : negative != errLine,
             "an image that does not fit shows a negative free size or a line that says so");
 }
 
@@ -109,6 +112,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkPadding(name, 12);
   checkPadding(id, 12);
   const OstrelRomConfig* found = known ? &product : nullptr;
-  checkReport(reportImage(name, id, found, imageSize), id, found, imageSize);
+  ImageResult result{.name = name, .productId = id, .size = imageSize, .started = true};
+  if (found) result.maxRomSize = found->MaxRomSize;
+  result.outcome = sizeOutcome(result.maxRomSize, imageSize);
+  checkReport(result, found);
   return 0;
 }

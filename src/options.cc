@@ -1,12 +1,25 @@
 #include "options.h"
 
+#include <optional>
+
 namespace {
 
-std::string* optionValue(Options& options, std::string_view name) {
-  if (name == "f") return &options.romFile;
-  if (name == "d") return &options.romDir;
-  if (name == "c") return &options.productsPath;
+const OptionSpec* findOption(std::string_view name) {
+  for (const OptionSpec& spec : kOptionSpecs) {
+    if (spec.name == name) return &spec;
+  }
   return nullptr;
+}
+
+// The spellings a boolean value may take, as scripts commonly write them.
+std::optional<bool> parseBoolean(std::string_view text) {
+  for (const std::string_view yes : {"1", "t", "T", "true", "TRUE", "True"}) {
+    if (text == yes) return true;
+  }
+  for (const std::string_view no : {"0", "f", "F", "false", "FALSE", "False"}) {
+    if (text == no) return false;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -25,15 +38,13 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       parsed.error = "bad flag syntax: " + argument;
       return parsed;
     }
-    std::string_view inlineValue;
-    const std::size_t equals = name.find('=');
-    const bool hasInlineValue = equals != std::string_view::npos;
-    if (hasInlineValue) {
+    std::optional<std::string_view> inlineValue;
+    if (const std::size_t equals = name.find('='); equals != std::string_view::npos) {
       inlineValue = name.substr(equals + 1);
       name = name.substr(0, equals);
     }
-    std::string* value = optionValue(parsed.options, name);
-    if (!value) {
+    const OptionSpec* spec = findOption(name);
+    if (!spec) {
       if (name == "h" || name == "help") {
         parsed.helpRequested = true;
       } else {
@@ -41,22 +52,35 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       }
       return parsed;
     }
-    if (hasInlineValue) {
-      *value = inlineValue;
+    if (const auto* flag = std::get_if<BooleanOption>(&spec->value)) {
+      const std::optional<bool> value = inlineValue ? parseBoolean(*inlineValue) : true;
+      if (!value) {
+        parsed.error = "invalid boolean value \"" + std::string(*inlineValue) + "\" for -" +
+                       std::string(name) + ": parse error";
+        return parsed;
+      }
+      parsed.options.*(*flag) = *value;
+    } else if (inlineValue) {
+      parsed.options.*std::get<TextOption>(spec->value) = *inlineValue;
     } else if (next != arguments.end()) {
-      *value = *next++;
+      parsed.options.*std::get<TextOption>(spec->value) = *next++;
     } else {
       parsed.error = "flag needs an argument: -" + std::string(name);
       return parsed;
     }
   }
+  // A word the parser stopped at would otherwise be dropped without a word,
+  // as a second image from a shell's wildcard was.
+  if (next != arguments.end()) parsed.error = "unexpected argument: " + *next;
   return parsed;
 }
 
 std::string usageText(std::string_view program) {
   std::string text = "Usage of " + std::string(program) + ":\n";
-  text += "  -c string\n    \tpath to products.json\n";
-  text += "  -d string\n    \trom dir\n";
-  text += "  -f string\n    \trom file\n";
+  for (const OptionSpec& spec : kOptionSpecs) {
+    text += "  -" + std::string(spec.name);
+    if (std::holds_alternative<TextOption>(spec.value)) text += " string";
+    text += "\n    \t" + std::string(spec.usage) + "\n";
+  }
   return text;
 }

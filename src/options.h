@@ -3,12 +3,40 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 
-// The three option values; an empty value counts as absent.
+// The option values; an empty text counts as absent.
 struct Options {
   std::string romFile;       // -f
   std::string romDir;        // -d
   std::string productsPath;  // -c
+  std::string jsonPath;      // -json; "-" is standard output
+  std::string junitPath;     // -junit
+  bool verbose = false;      // -v
+  bool version = false;      // -version
+};
+
+using TextOption = std::string Options::*;
+using BooleanOption = bool Options::*;
+
+// One option as the command line names it and the usage text explains it.
+struct OptionSpec {
+  std::string_view name;
+  std::string_view usage;
+  std::variant<TextOption, BooleanOption> value;
+};
+
+// In order of name, as the usage text lists them.
+inline constexpr OptionSpec kOptionSpecs[] = {
+    {"c", "path to products.json", &Options::productsPath},
+    {"d", "rom dir", &Options::romDir},
+    {"f", "rom file", &Options::romFile},
+    {"json", "also write a JSON report to this file (\"-\": standard output, in place of the text)",
+     &Options::jsonPath},
+    {"junit", "also write a JUnit XML report to this file", &Options::junitPath},
+    {"v", "say which catalogue is used and sum up the images checked, on standard error",
+     &Options::verbose},
+    {"version", "print the version and exit", &Options::version},
 };
 
 struct ParsedCommandLine {

@@ -26,11 +26,24 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-f="}, {"", "", ""}, ""},
       {{"-f", "", "-d", "dir"}, {"", "dir", ""}, ""},
       {{"-f", "one", "-f", "two"}, {"two", "", ""}, ""},
-      {{"image.trx", "-f", "x"}, {}, ""},
-      {{"-", "-f", "x"}, {}, ""},
-      {{"--", "-f", "x"}, {}, ""},
-      {{"-d", "dir", "--", "-x"}, {"", "dir", ""}, ""},
-      {{"-d", "dir", "rest", "-x"}, {"", "dir", ""}, ""},
+      {{"image.trx", "-f", "x"}, {}, "unexpected argument: image.trx"},
+      {{"-", "-f", "x"}, {}, "unexpected argument: -"},
+      {{"--", "-f", "x"}, {}, "unexpected argument: -f"},
+      {{"-f", "a.trx", "b.trx"}, {"a.trx", "", ""}, "unexpected argument: b.trx"},
+      {{"-f", "a.trx", "-"}, {"a.trx", "", ""}, "unexpected argument: -"},
+      {{"-d", "dir", "--", "-x"}, {"", "dir", ""}, "unexpected argument: -x"},
+      {{"-d", "dir", "--"}, {"", "dir", ""}, ""},
+      {{"-d", "dir", "rest", "-x"}, {"", "dir", ""}, "unexpected argument: rest"},
+      {{"-json", "r.json", "--junit=r.xml"}, {.jsonPath = "r.json", .junitPath = "r.xml"}, ""},
+      {{"-v", "-f", "a"}, {.romFile = "a", .verbose = true}, ""},
+      {{"-f", "a", "-v"}, {.romFile = "a", .verbose = true}, ""},
+      {{"-v", "-v=false"}, {}, ""},
+      {{"--v=1", "-version=t"}, {.verbose = true, .version = true}, ""},
+      {{"-v=TRUE", "-version=F"}, {.verbose = true}, ""},
+      {{"-v", "x.trx"}, {.verbose = true}, "unexpected argument: x.trx"},
+      {{"-v=maybe"}, {}, "invalid boolean value \"maybe\" for -v: parse error"},
+      {{"-version="}, {}, "invalid boolean value \"\" for -version: parse error"},
+      {{"-V"}, {}, "flag provided but not defined: -V"},
       {{"-x"}, {}, "flag provided but not defined: -x"},
       {{"-F", "a"}, {}, "flag provided but not defined: -F"},
       {{"-file=a"}, {}, "flag provided but not defined: -file"},
@@ -53,6 +66,10 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.romFile, c.expected.romFile) << where;
     EXPECT_EQ(parsed.options.romDir, c.expected.romDir) << where;
     EXPECT_EQ(parsed.options.productsPath, c.expected.productsPath) << where;
+    EXPECT_EQ(parsed.options.jsonPath, c.expected.jsonPath) << where;
+    EXPECT_EQ(parsed.options.junitPath, c.expected.junitPath) << where;
+    EXPECT_EQ(parsed.options.verbose, c.expected.verbose) << where;
+    EXPECT_EQ(parsed.options.version, c.expected.version) << where;
   }
 }
 
@@ -61,7 +78,13 @@ TEST(UsageText, ListsTheOptionsByName) {
             "Usage of ./rsv:\n"
             "  -c string\n    \tpath to products.json\n"
             "  -d string\n    \trom dir\n"
-            "  -f string\n    \trom file\n");
+            "  -f string\n    \trom file\n"
+            "  -json string\n    \talso write a JSON report to this file "
+            "(\"-\": standard output, in place of the text)\n"
+            "  -junit string\n    \talso write a JUnit XML report to this file\n"
+            "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
+            "error\n"
+            "  -version\n    \tprint the version and exit\n");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "image/validate_rom_dir.h"
 #include "options.h"
 #include "platform/console.h"
+#include "report/reports.h"
 
 void runTool(std::span<const std::string> arguments) {
   const std::string program = arguments.empty() ? "" : arguments.front();
@@ -20,9 +21,10 @@ void runTool(std::span<const std::string> arguments) {
   if (!options.romFile.empty() && !options.romDir.empty()) {
     fatal("invalid param...you can not specific both file and dir!");
   }
+  Reports reports;
   const Result<bool> fits = !options.romFile.empty()
-                                ? validateRom(options.romFile, romConfigs.value)
-                                : ValidateRomDir(options.romDir, romConfigs.value);
+                                ? validateRom(options.romFile, romConfigs.value, reports)
+                                : ValidateRomDir(options.romDir, romConfigs.value, reports);
   checkErr(fits.error);
   printOut(fits.value ? "OK\n" : "Error\n");
   exitWith(fits.value ? 0 : -1);

@@ -9,7 +9,13 @@ namespace {
 std::string usage(const fs::path& program) {
   return "Usage of " + utf8(program) +
          ":\n  -c string\n    \tpath to products.json\n  -d string\n    \trom dir\n"
-         "  -f string\n    \trom file\n";
+         "  -f string\n    \trom file\n"
+         "  -json string\n    \talso write a JSON report to this file "
+         "(\"-\": standard output, in place of the text)\n"
+         "  -junit string\n    \talso write a JUnit XML report to this file\n"
+         "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
+         "error\n"
+         "  -version\n    \tprint the version and exit\n";
 }
 
 using StartUp = EndToEnd;
@@ -28,6 +34,13 @@ TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
       {{"---f", "x"}, "bad flag syntax: ---f\n"},
       {{"-h"}, ""},
       {{"--help", "-x"}, ""},
+      {{"-v=maybe"}, "invalid boolean value \"maybe\" for -v: parse error\n"},
+      // What the parser stops at is never dropped: a shell's wildcard may
+      // have made it a second image.
+      {{"-f", "a.trx", "b.trx"}, "unexpected argument: b.trx\n"},
+      {{"image.trx", "-f", "x"}, "unexpected argument: image.trx\n"},
+      {{"-f", "a.trx", "--", "-x"}, "unexpected argument: -x\n"},
+      {{"-f", "a.trx", "-"}, "unexpected argument: -\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = run(arguments);
@@ -40,7 +53,6 @@ TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
 TEST_F(StartUp, InsistsOnExactlyOneMode) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{}, "invalid param...\n"},
-      {{"image.trx", "-f", "x"}, "invalid param...\n"},
       {{"-f=", "-d="}, "invalid param...\n"},
       {{"-f", "a.trx", "-d", "dir"}, "invalid param...you can not specific both file and dir!\n"},
   };
@@ -162,6 +174,13 @@ TEST_F(SingleImage, FitsAndDoesNot) {
     EXPECT_EQ(outcome.err, "");
     EXPECT_EQ(outcome.status, c.status);
   }
+}
+
+TEST_F(SingleImage, DoubleDashWithNothingAfterIsAllowed) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "fw.trx"), "--"});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(SingleImage, UnknownProductIsAnError) {

@@ -1,38 +1,50 @@
 #include "image/validate_rom.h"
 
 #include "image/header.h"
-#include "image/report.h"
-#include "platform/console.h"
 
-Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs) {
-  return validateOpenedRom(platform::openForReading(path), baseName(path, platform::kPathRules),
-                           romConfigs);
+ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size) {
+  if (!maxRomSize) return ImageOutcome::kUnknownProduct;
+  return size <= *maxRomSize ? ImageOutcome::kFits : ImageOutcome::kTooLarge;
 }
 
-Result<bool> validateOpenedRom(Result<platform::File> opened, std::string_view name,
-                               const RomConfigs& romConfigs) {
-  if (opened.error) return {false, opened.error};
+ImageResult checkRom(Result<platform::File> opened, std::string_view name,
+                     const RomConfigs& romConfigs) {
+  ImageResult result;
+  result.name = name;
+  if (opened.error) {
+    result.problem = opened.error;
+    return result;
+  }
   platform::File& file = opened.value;
+  result.path = file.path;
   const Result<std::int64_t> size = platform::fileSize(file);
   if (size.error) {
     platform::closeFile(file);
-    return {false, size.error};
+    result.problem = size.error;
+    return result;
   }
-  printOut(kOpeningRule);
+  result.size = size.value;
+  result.started = true;
   const Result<ImageHeaderT> header = readRomHeader(file);
   // Only the header is needed: a large sweep must not hold files open.
   const Error closed = platform::closeFile(file);
-  if (header.error) return {false, header.error};
-  if (closed) return {false, closed};
+  result.problem = header.error ? header.error : closed;
+  if (result.problem) return result;
   if (!hasImageMagic(header.value)) {
-    return {false, {"file [" + std::string(name) + "] is not a valid ostrel firmware."}};
+    result.problem = {"file [" + result.name + "] is not a valid ostrel firmware."};
+    return result;
   }
-  const std::string id = productId(header.value);
-  const auto product = romConfigs.find(id);
-  const ImageReport report =
-      reportImage(name, id, product == romConfigs.end() ? nullptr : &product->second, size.value);
-  printOut(report.lines);
-  printOut(kClosingRule);
-  endReportBlock();
-  return {report.fits, {}};
+  result.productId = productId(header.value);
+  if (const auto product = romConfigs.find(result.productId); product != romConfigs.end()) {
+    result.maxRomSize = product->second.MaxRomSize;
+  }
+  result.outcome = sizeOutcome(result.maxRomSize, result.size);
+  return result;
+}
+
+Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs, Reports& reports) {
+  ImageResult result =
+      checkRom(platform::openForReading(path), baseName(path, platform::kPathRules), romConfigs);
+  result.path = path;
+  return reportResult(reports, result);
 }

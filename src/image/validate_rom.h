@@ -4,12 +4,19 @@
 #include <string_view>
 
 #include "catalogue/rom_config.h"
+#include "image/image_result.h"
 #include "platform/error.h"
 #include "platform/platform.h"
+#include "report/reports.h"
 
-// Checks one image against its product and prints its report block; yes when
-// the image fits. An error ends the run; the block may then stand unfinished.
-Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs);
-// The same for an image already opened (or not), named `name` in the report.
-Result<bool> validateOpenedRom(Result<platform::File> opened, std::string_view name,
-                               const RomConfigs& romConfigs);
+// Whole bytes decide, not the KiB the report shows; no product, no fit.
+ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size);
+
+// Checks an image already opened (or not) that was reached as `path` and is
+// named `name` in the report. Nothing is printed.
+ImageResult checkRom(Result<platform::File> opened, std::string_view name,
+                     const RomConfigs& romConfigs);
+
+// Checks one image and hands its result to the reports; yes when it fits.
+// An error ends the run; the text report may then stand unfinished.
+Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs, Reports& reports);

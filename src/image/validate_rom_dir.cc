@@ -51,8 +51,9 @@ Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& en
 
 // Folds one image's verdict into `allFit`.
 Error checkImage(const platform::File& dir, const std::string& name, const RomConfigs& romConfigs,
-                 bool& allFit) {
-  const Result<bool> fits = validateOpenedRom(platform::openEntry(dir, name), name, romConfigs);
+                 Reports& reports, bool& allFit) {
+  const Result<bool> fits =
+      reportResult(reports, checkRom(platform::openEntry(dir, name), name, romConfigs));
   allFit = allFit && fits.value;
   return fits.error;
 }
@@ -60,7 +61,8 @@ Error checkImage(const platform::File& dir, const std::string& name, const RomCo
 }  // namespace
 
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
-Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs) {
+Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
+                            Reports& reports) {
   std::vector<Level> path;
   Result<Level> top = openLevel(platform::openDirectory(dir), "");
   if (top.error) return {false, top.error};
@@ -73,7 +75,7 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
       platform::closeFile(level.dir);
       path.pop_back();
       if (image.empty()) continue;
-      if (Error error = checkImage(path.back().dir, image, romConfigs, allFit)) {
+      if (Error error = checkImage(path.back().dir, image, romConfigs, reports, allFit)) {
         return {false, error};
       }
       continue;
@@ -89,7 +91,7 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
       if (sub.error) return {false, sub.error};
       path.push_back(std::move(sub.value));
     } else if (image) {
-      if (Error error = checkImage(level.dir, entry.name, romConfigs, allFit)) {
+      if (Error error = checkImage(level.dir, entry.name, romConfigs, reports, allFit)) {
         return {false, error};
       }
     }

@@ -4,8 +4,9 @@
 
 #include "catalogue/rom_config.h"
 #include "platform/error.h"
+#include "report/reports.h"
 
 // Checks every image (a name ending in ".trx") of the tree under `dir`, depth
 // first in byte order of the names; yes only when every one fits. A directory
 // named like an image is swept first and then checked as one.
-Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs);
+Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs, Reports& reports);

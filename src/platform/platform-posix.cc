@@ -33,7 +33,10 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
 constexpr int kDirectoryFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 Result<File> opened(int fd, std::string path) {
-  if (fd < 0) return {{}, systemError("open", path)};
+  if (fd < 0) {
+    Error error = systemError("open", path);
+    return {{-1, std::move(path)}, std::move(error)};
+  }
   return {{fd, std::move(path)}, {}};
 }
 

@@ -89,7 +89,7 @@ Result<File> opened(const std::string& path, DWORD access, const char* operation
   const HANDLE handle = CreateFileW(systemPath(path).c_str(), access,
                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {{}, systemError(operation, path)};
+  if (handle == INVALID_HANDLE_VALUE) return {{-1, path}, systemError(operation, path)};
   return {{std::bit_cast<std::intptr_t>(handle), path}, {}};
 }
 

@@ -37,7 +37,7 @@ struct File {
   std::string path;
 };
 
-// Opening never blocks, even on a FIFO without a writer. The *Entry forms open
+// A failed open still names the path it tried. Opening never blocks, even on a FIFO without a writer. The *Entry forms open
 // `name`, an entry listed in `dir`, relative to `dir` itself.
 Result<File> openForReading(const std::string& path);
 Result<File> openEntry(const File& dir, const std::string& name);

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "catalogue/rom_config.h"
+#include "image/image_result.h"
 
 inline constexpr std::string_view kOpeningRule = "|--------------------------------->\n";
 inline constexpr std::string_view kClosingRule = "----------------------------------|\n\n";
@@ -15,12 +14,9 @@ std::size_t characterCount(std::string_view text);
 // Appends `text`, then spaces up to `width` characters; a longer text stays whole.
 void appendPadded(std::string& out, std::string_view text, std::size_t width);
 
-struct ImageReport {
-  std::string lines;  // between the opening and the closing rule
-  bool fits = false;
-};
+// "1 byte", "2 bytes".
+std::string byteCount(std::int64_t count);
 
-// The report of an image of `size` bytes named `name` whose header names
-// `productId`; `product` is its catalogue record, or null when there is none.
-ImageReport reportImage(std::string_view name, std::string_view productId,
-                        const OstrelRomConfig* product, std::int64_t size);
+// The block of one image from its opening to its closing rule; an image that
+// could not be checked has the opening rule alone, once it was started.
+std::string textBlock(const ImageResult& result);

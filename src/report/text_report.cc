@@ -1,10 +1,10 @@
-#include "image/report.h"
+#include "report/text_report.h"
 
 namespace {
 
-// Room for the lines of a block with the usual short names, so that building
-// it takes one allocation.
-constexpr std::size_t kTypicalLinesSize = 160;
+// Room for a block with the usual short names, so that building it takes one
+// allocation.
+constexpr std::size_t kTypicalBlockSize = 240;
 
 bool inRange(std::string_view text, std::size_t at, unsigned char low, unsigned char high) {
   if (at >= text.size()) return false;
@@ -53,7 +53,24 @@ void appendSizeLine(std::string& out, std::string_view label, std::int64_t kib) 
   out += " KiB\n";
 }
 
+void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t size) {
+  const std::int64_t maxKib = maxRomSize / 1024;
+  const std::int64_t actualKib = size / 1024;
+  const std::int64_t freeKib = maxKib - actualKib;
+  appendSizeLine(out, "MaxRomSize", maxKib);
+  appendSizeLine(out, "Actual Size", actualKib);
+  appendSizeLine(out, "Free Size", freeKib);
+  // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
+  if (freeKib >= 0 && size > maxRomSize) {
+    out += "Err: image is " + byteCount(size - maxRomSize) + " larger than MaxRomSize\n";
+  }
+}
+
 }  // namespace
+
+std::string byteCount(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
 
 std::size_t characterCount(std::string_view text) {
   std::size_t count = 0;
@@ -67,30 +84,20 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width) {
   if (count < width) out.append(width - count, ' ');
 }
 
-ImageReport reportImage(std::string_view name, std::string_view productId,
-                        const OstrelRomConfig* product, std::int64_t size) {
-  ImageReport report;
+std::string textBlock(const ImageResult& result) {
+  std::string block;
   // Every line is appended in place: a sweep builds one block per image.
-  report.lines.reserve(kTypicalLinesSize);
-  appendTextLine(report.lines, "ROM", name);
-  appendTextLine(report.lines, "PID", productId);
-  if (!product) {
-    report.lines += "Err: no PID config for PID: ";
-    report.lines += productId;
-    report.lines += '\n';
-    return report;
+  block.reserve(kTypicalBlockSize);
+  if (result.started) block += kOpeningRule;
+  if (result.outcome == ImageOutcome::kNotChecked) return block;
+  appendTextLine(block, "ROM", result.name);
+  appendTextLine(block, "PID", result.productId);
+  if (!result.maxRomSize) {
+    block += "Err: no PID config for PID: " + result.productId + "\n";
+  } else {
+    appendSizeLines(block, *result.maxRomSize, result.size);
   }
-  const std::int64_t maxKib = product->MaxRomSize / 1024;
-  const std::int64_t actualKib = size / 1024;
-  const std::int64_t freeKib = maxKib - actualKib;
-  appendSizeLine(report.lines, "MaxRomSize", maxKib);
-  appendSizeLine(report.lines, "Actual Size", actualKib);
-  appendSizeLine(report.lines, "Free Size", freeKib);
-  // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
-  report.fits = size <= product->MaxRomSize;
-  if (freeKib >= 0 && !report.fits) {
-    report.lines += "Err: image is " + std::to_string(size - product->MaxRomSize) +
-                    " bytes larger than MaxRomSize\n";
-  }
-  return report;
+  for (const std::string& finding : result.findings) block += "Err: " + finding + "\n";
+  block += kClosingRule;
+  return block;
 }

@@ -1,0 +1,92 @@
+#include "report/text_report.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(AppendPadded, CountsCodePointsAndNeverCuts) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"fw.trx", "fw.trx      "},
+      {"", "            "},
+      {"a-very-long-name.trx", "a-very-long-name.trx"},
+      {"Prüfung.trx", "Prüfung.trx "},
+      {"ß日本\xF0\x9F\x98\x80", "ß日本\xF0\x9F\x98\x80        "},
+      {"\xFF\xC3", "\xFF\xC3          "},                // stray bytes: one each
+      {"\xE0\x80\x80", "\xE0\x80\x80         "},         // overlong form
+      {"\xED\xA0\x80", "\xED\xA0\x80         "},         // surrogate
+      {"\xF4\x90\x80\x80", "\xF4\x90\x80\x80        "},  // past U+10FFFF
+      {"\xE6\x97", "\xE6\x97          "},                // cut short
+  };
+  for (const auto& [text, padded] : cases) {
+    std::string out = "> ";
+    appendPadded(out, text, 12);
+    EXPECT_EQ(out, "> " + std::string(padded));
+  }
+}
+
+ImageResult checked(std::int64_t max, std::int64_t size) {
+  return {.name = "fw.trx",
+          .productId = "P",
+          .size = size,
+          .maxRomSize = max,
+          .outcome = size <= max ? ImageOutcome::kFits : ImageOutcome::kTooLarge,
+          .started = true};
+}
+
+TEST(TextBlock, PrintsTheSizesInKiB) {
+  ImageResult result = checked(16384000, 14680064);
+  result.productId = "DEMO-1";
+  EXPECT_EQ(textBlock(result),
+            "|--------------------------------->\n"
+            "ROM          : fw.trx       \n"
+            "PID          : DEMO-1       \n"
+            "MaxRomSize   : 16000 KiB\n"
+            "Actual Size  : 14336 KiB\n"
+            "Free Size    : 1664  KiB\n"
+            "----------------------------------|\n\n");
+}
+
+TEST(TextBlock, SaysWhatTheKiBHide) {
+  struct Case {
+    std::int64_t max, size;
+    const char* freeLine;
+    const char* extra;
+  };
+  const Case cases[] = {
+      {16384000, 16384000, "Free Size    : 0     KiB\n", ""},
+      {16384000, 16384001, "Free Size    : 0     KiB\n",
+       "Err: image is 1 byte larger than MaxRomSize\n"},
+      {16384000, 16384500, "Free Size    : 0     KiB\n",
+       "Err: image is 500 bytes larger than MaxRomSize\n"},
+      {16384000, 16385024, "Free Size    : -1    KiB\n", ""},
+      {-1536, 0, "Free Size    : -1    KiB\n", ""},
+      {-500, 100, "Free Size    : 0     KiB\n", "Err: image is 600 bytes larger than MaxRomSize\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string block = textBlock(checked(c.max, c.size));
+    EXPECT_TRUE(block.ends_with(std::string(c.freeLine) + c.extra + std::string(kClosingRule)))
+        << block;
+  }
+}
+
+TEST(TextBlock, NamesAnUnknownProductAndEachFinding) {
+  const ImageResult result{.name = "a-long-image-name.trx",
+                           .outcome = ImageOutcome::kUnknownProduct,
+                           .findings = {"one", "two"},
+                           .started = true};
+  EXPECT_EQ(textBlock(result),
+            "|--------------------------------->\n"
+            "ROM          : a-long-image-name.trx \n"
+            "PID          :              \n"
+            "Err: no PID config for PID: \n"
+            "Err: one\n"
+            "Err: two\n"
+            "----------------------------------|\n\n");
+}
+
+TEST(TextBlock, AnImageThatWasNotCheckedKeepsOnlyItsOpeningRule) {
+  EXPECT_EQ(textBlock({.problem = {"EOF"}, .started = true}), kOpeningRule);
+  EXPECT_EQ(textBlock({.problem = {"open x: gone"}}), "");
+}
+
+}  // namespace
