@@ -17,6 +17,7 @@ add_executable(unit_tests
   src/image/header_test.cc
   src/options_test.cc
   src/platform/path_test.cc
+  src/report/junit_report_test.cc
   src/report/text_report_test.cc
 )
 target_link_libraries(unit_tests PRIVATE checking GTest::gtest_main)
@@ -26,16 +27,23 @@ add_test(NAME unit COMMAND unit_tests)
 add_executable(e2e_tests
   tests/e2e_test.cc
   tests/e2e_bad_input_test.cc
+  tests/e2e_reports_test.cc
   tests/fixture.cc
   tests/e2e_${PLATFORM_SIDE}_test.cc
   tests/process-${PLATFORM_SIDE}.cc
 )
 target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
+target_include_directories(e2e_tests SYSTEM PRIVATE ${JSON_INCLUDE_DIR})
 target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
 add_dependencies(e2e_tests rom-size-validator)
 add_test(NAME e2e COMMAND e2e_tests)
+# The JUnit report as a real XML parser reads it.
+find_program(PYTHON3 python3 REQUIRED)
+add_test(NAME junit-xml
+         COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/junit_xml_test.py
+                 $<TARGET_FILE:rom-size-validator> ${CMAKE_CROSSCOMPILING_EMULATOR})
 # A run that waits on something, a pipe or a console, fails in minutes.
-set_tests_properties(unit e2e PROPERTIES TIMEOUT 300)
+set_tests_properties(unit e2e junit-xml PROPERTIES TIMEOUT 300)
 
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   # The first start of wine in a new prefix sets the prefix up, which takes a
@@ -48,5 +56,5 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_win32_test.sh
                    ${CMAKE_BINARY_DIR}/console-test $<TARGET_FILE:rom-size-validator>
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(unit e2e console PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  set_tests_properties(unit e2e console junit-xml PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()

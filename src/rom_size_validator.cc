@@ -6,6 +6,26 @@
 #include "options.h"
 #include "platform/console.h"
 #include "report/reports.h"
+#include "version.h"
+
+namespace {
+
+// Every report asked for still ends complete, saying how the run ended.
+[[noreturn]] void endWithProblem(Reports& reports, const Error& problem) {
+  finishReports(reports, Verdict::kFatal, problem);
+  fatal(problem.text);
+}
+
+Result<bool> runMode(const Options& options, const RomConfigs& romConfigs, Reports& reports) {
+  if (options.romFile.empty() && options.romDir.empty()) return {false, {"invalid param..."}};
+  if (!options.romFile.empty() && !options.romDir.empty()) {
+    return {false, {"invalid param...you can not specific both file and dir!"}};
+  }
+  return !options.romFile.empty() ? validateRom(options.romFile, romConfigs, reports)
+                                  : ValidateRomDir(options.romDir, romConfigs, reports);
+}
+
+}  // namespace
 
 void runTool(std::span<const std::string> arguments) {
   const std::string program = arguments.empty() ? "" : arguments.front();
@@ -14,18 +34,20 @@ void runTool(std::span<const std::string> arguments) {
     printErr((parsed.error.empty() ? "" : parsed.error + "\n") + usageText(program));
     exitWith(2);
   }
-  Options& options = parsed.options;
-  const Result<RomConfigs> romConfigs = loadRomConfigs(options.productsPath);
-  checkErr(romConfigs.error);
-  if (options.romFile.empty() && options.romDir.empty()) fatal("invalid param...");
-  if (!options.romFile.empty() && !options.romDir.empty()) {
-    fatal("invalid param...you can not specific both file and dir!");
+  const Options& options = parsed.options;
+  if (options.version) {
+    printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
+    exitWith(0);
   }
-  Reports reports;
-  const Result<bool> fits = !options.romFile.empty()
-                                ? validateRom(options.romFile, romConfigs.value, reports)
-                                : ValidateRomDir(options.romDir, romConfigs.value, reports);
-  checkErr(fits.error);
-  printOut(fits.value ? "OK\n" : "Error\n");
+  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.verbose);
+  checkErr(reports.error);
+  CatalogueOrigin catalogue = catalogueOrigin(options.productsPath);
+  const Result<RomConfigs> romConfigs = loadRomConfigs(catalogue);
+  if (romConfigs.error) endWithProblem(reports.value, romConfigs.error);
+  noteCatalogue(reports.value, catalogue, romConfigs.value.size());
+  const Result<bool> fits = runMode(options, romConfigs.value, reports.value);
+  if (fits.error) endWithProblem(reports.value, fits.error);
+  checkErr(finishReports(reports.value, fits.value ? Verdict::kOk : Verdict::kError));
+  if (reports.value.text) printOut(fits.value ? "OK\n" : "Error\n");
   exitWith(fits.value ? 0 : -1);
 }

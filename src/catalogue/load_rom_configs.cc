@@ -55,17 +55,20 @@ std::string readAll(const platform::File& file) {
 
 // No file, and no error, when neither the default nor the workspace catalogue
 // can be opened: the empty content then says so.
-Result<std::optional<platform::File>> openCatalogue(std::string& productsPath) {
-  const bool named = !productsPath.empty();
+Result<std::optional<platform::File>> openCatalogue(CatalogueOrigin& origin) {
   const Result<std::string> program = platform::executablePath();
   if (program.error) return {{}, program.error};
-  if (!named) productsPath = defaultCataloguePath(program.value, platform::kPathRules);
-  Result<platform::File> file = platform::openForReading(productsPath);
-  if (file.error && !named) {
-    productsPath = workspaceCataloguePath(platform::environmentVariable("GOPATH"),
-                                          platform::environmentVariable(platform::kHomeVariable),
-                                          platform::kPathRules);
-    file = platform::openForReading(productsPath);
+  if (origin.foundBy == CatalogueSource::kBesideProgram) {
+    origin.path = defaultCataloguePath(program.value, platform::kPathRules);
+  }
+  Result<platform::File> file = platform::openForReading(origin.path);
+  if (file.error && origin.foundBy == CatalogueSource::kBesideProgram) {
+    origin.foundBy = CatalogueSource::kWorkspace;
+    origin.fallbackReason = file.error.text;
+    origin.path = workspaceCataloguePath(platform::environmentVariable("GOPATH"),
+                                         platform::environmentVariable(platform::kHomeVariable),
+                                         platform::kPathRules);
+    file = platform::openForReading(origin.path);
     if (file.error) return {};
   }
   if (file.error) return {{}, file.error};
@@ -103,16 +106,22 @@ Result<RomConfigs> indexRomConfigs(std::vector<OstrelRomConfig> records,
   return index;
 }
 
-Result<RomConfigs> loadRomConfigs(std::string& productsPath) {
-  Result<std::optional<platform::File>> file = openCatalogue(productsPath);
+Result<RomConfigs> loadRomConfigs(CatalogueOrigin& origin) {
+  Result<std::optional<platform::File>> file = openCatalogue(origin);
   if (file.error) return {{}, file.error};
   std::string content;
   if (file.value) {
     content = readAll(*file.value);
     if (const Error closed = platform::closeFile(*file.value)) return {{}, closed};
   }
-  const std::string_view fileName = baseName(productsPath, platform::kPathRules);
+  const std::string_view fileName = baseName(origin.path, platform::kPathRules);
   Result<std::vector<OstrelRomConfig>> records = parseCatalogue(content, fileName);
   if (records.error) return {{}, records.error};
   return indexRomConfigs(std::move(records.value), fileName);
+}
+
+CatalogueOrigin catalogueOrigin(std::string productsPath) {
+  const CatalogueSource source =
+      productsPath.empty() ? CatalogueSource::kBesideProgram : CatalogueSource::kOption;
+  return {std::move(productsPath), source, {}};
 }

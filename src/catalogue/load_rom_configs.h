@@ -17,6 +17,18 @@ std::string workspaceCataloguePath(std::string_view gopath, std::string_view hom
 // replacing an earlier one.
 Result<RomConfigs> indexRomConfigs(std::vector<OstrelRomConfig> records, std::string_view fileName);
 
-// Finds, reads and indexes the catalogue. An empty `productsPath` is set to
-// the one beside the program, and that one falls back to the workspace's.
-Result<RomConfigs> loadRomConfigs(std::string& productsPath);
+enum class CatalogueSource { kOption, kBesideProgram, kWorkspace };
+
+// Where the catalogue in use is and how it was found.
+struct CatalogueOrigin {
+  std::string path;
+  CatalogueSource foundBy = CatalogueSource::kOption;
+  std::string fallbackReason;  // why the one beside the program was not used
+};
+
+// The origin of the catalogue that -c names; none means the one beside the
+// program, which falls back to the workspace's.
+CatalogueOrigin catalogueOrigin(std::string productsPath);
+
+// Finds, reads and indexes the catalogue, completing `origin` as it goes.
+Result<RomConfigs> loadRomConfigs(CatalogueOrigin& origin);

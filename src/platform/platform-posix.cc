@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -116,6 +117,31 @@ Error closeFile(File& file) {
   if (::close(fd) != 0) return systemError("close", file.path);
   return {};
 }
+
+std::string temporaryPathFor(const std::string& path) {
+  return path + ".tmp-" + std::to_string(::getpid());
+}
+
+Result<File> createForWriting(const std::string& path) {
+  return opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), path);
+}
+
+Error writeAll(const File& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor(file), bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return systemError("write", file.path);
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return {};
+}
+
+Error replaceFile(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return systemError("rename", to);
+  return {};
+}
+
+void removeFile(const std::string& path) { ::unlink(path.c_str()); }
 
 Result<std::vector<DirEntry>> listDirectory(const File& dir) {
   // fdopendir takes the descriptor it is given, so it gets a copy.

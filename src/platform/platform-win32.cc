@@ -278,6 +278,39 @@ Error closeFile(File& file) {
   return {};
 }
 
+std::string temporaryPathFor(const std::string& path) {
+  return path + ".tmp-" + std::to_string(GetCurrentProcessId());
+}
+
+Result<File> createForWriting(const std::string& path) {
+  const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return {{-1, path}, systemError("open", path)};
+  return {{std::bit_cast<std::intptr_t>(handle), path}, {}};
+}
+
+Error writeAll(const File& file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD written = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1 << 20));
+    if (!WriteFile(handleOf(file), bytes.data(), size, &written, nullptr)) {
+      return systemError("write", file.path);
+    }
+    bytes.remove_prefix(written);
+  }
+  return {};
+}
+
+Error replaceFile(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return systemError("rename", to);
+  }
+  return {};
+}
+
+void removeFile(const std::string& path) { DeleteFileW(systemPath(path).c_str()); }
+
 // Lists through the open handle, as POSIX lists through the descriptor, so
 // the listing is of the very directory that was opened.
 Result<std::vector<DirEntry>> listDirectory(const File& dir) {

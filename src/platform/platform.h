@@ -37,8 +37,8 @@ struct File {
   std::string path;
 };
 
-// A failed open still names the path it tried. Opening never blocks, even on a FIFO without a writer. The *Entry forms open
-// `name`, an entry listed in `dir`, relative to `dir` itself.
+// A failed open still names the path it tried. Opening never blocks, even on a FIFO without a
+// writer. The *Entry forms open `name`, an entry listed in `dir`, relative to `dir` itself.
 Result<File> openForReading(const std::string& path);
 Result<File> openEntry(const File& dir, const std::string& name);
 Result<File> openDirectory(const std::string& path);
@@ -47,6 +47,16 @@ Result<std::int64_t> fileSize(const File& file);
 // One read request; 0 bytes read means the end of the file.
 Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size);
 Error closeFile(File& file);
+
+// Reports are written whole to a name of their own beside `path`, then put in
+// its place, so that a reader never sees half of one.
+std::string temporaryPathFor(const std::string& path);
+// Creates the file, or empties the one that is there.
+Result<File> createForWriting(const std::string& path);
+Error writeAll(const File& file, std::string_view bytes);
+// Puts `from` in the place of `to` in one step, replacing what was there.
+Error replaceFile(const std::string& from, const std::string& to);
+void removeFile(const std::string& path);
 
 // What a listing tells of an entry; kUnknown (a link, or a file system that
 // does not say) needs entryIsDirectory.

@@ -22,7 +22,41 @@ void count(ImageCounts& counts, ImageOutcome outcome) {
   }
 }
 
+std::string summaryLine(const ImageCounts& counts) {
+  return "checked " + std::to_string(counts.images) + " images: " + std::to_string(counts.fits) +
+         " fit, " + std::to_string(counts.tooLarge) + " too large, " +
+         std::to_string(counts.unknownProduct) + " unknown product\n";
+}
+
 }  // namespace
+
+Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
+                            bool verbose) {
+  Result<Reports> reports;
+  reports.value.verbose = verbose;
+  if (!jsonPath.empty()) {
+    Result<ReportFile> file = openReportFile(jsonPath);
+    if (file.error) return {{}, file.error};
+    reports.value.text = !toStandardOutput(file.value);
+    reports.value.json = JsonReport{.out = std::move(file.value)};
+  }
+  if (!junitPath.empty()) {
+    Result<ReportFile> file = openReportFile(junitPath);
+    if (file.error) return {{}, file.error};
+    reports.value.junit = JunitReport{.out = std::move(file.value)};
+  }
+  return reports;
+}
+
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products) {
+  if (reports.json) noteCatalogue(*reports.json, origin, products);
+  if (!reports.verbose) return;
+  std::string line = "catalogue: " + origin.path + " (" + std::to_string(products) + " products)";
+  if (origin.foundBy == CatalogueSource::kWorkspace) {
+    line += "; products.json beside the program could not be opened: " + origin.fallbackReason;
+  }
+  printErr(line + "\n");
+}
 
 Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   if (reports.text) {
@@ -31,5 +65,20 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   }
   if (result.problem) return {false, result.problem};
   count(reports.counts, result.outcome);
+  if (reports.junit) addTestCase(*reports.junit, result);
+  if (reports.json) {
+    if (Error error = addImage(*reports.json, result)) return {false, error};
+  }
   return {result.outcome == ImageOutcome::kFits, {}};
+}
+
+Error finishReports(Reports& reports, Verdict verdict, const Error& problem) {
+  if (reports.verbose && verdict != Verdict::kFatal) printErr(summaryLine(reports.counts));
+  Error error;
+  if (reports.junit) error = finishJunit(*reports.junit, verdict, problem);
+  if (reports.json) {
+    const Error json = finishJson(*reports.json, reports.counts, verdict, problem);
+    if (!error) error = json;
+  }
+  return error;
 }

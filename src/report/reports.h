@@ -1,23 +1,33 @@
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
+#include <optional>
+#include <string>
 
+#include "catalogue/load_rom_configs.h"
 #include "image/image_result.h"
 #include "platform/error.h"
-
-struct ImageCounts {
-  std::int64_t images = 0;
-  std::int64_t fits = 0;
-  std::int64_t tooLarge = 0;
-  std::int64_t unknownProduct = 0;
-};
+#include "report/json_report.h"
+#include "report/junit_report.h"
+#include "report/verdict.h"
 
 // The outputs a run was asked for, and what they have been handed so far.
 struct Reports {
-  bool text = true;  // the report blocks and the verdict line on standard output
+  bool text = true;      // the report blocks and the verdict line on standard output
+  bool verbose = false;  // the catalogue and a summary on standard error
   ImageCounts counts;
+  std::optional<JsonReport> json;
+  std::optional<JunitReport> junit;
 };
 
+// Empty paths ask for no such report; "-" for the JSON report puts it on
+// standard output in place of the text.
+Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
+                            bool verbose);
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products);
 // Hands one image's result, in sweep order, to every report; yes when the
 // image fits. The problem of an image that could not be checked comes back.
 Result<bool> reportResult(Reports& reports, const ImageResult& result);
+// Completes every report but the verdict line; `problem` is the fatal
+// report's error when the verdict is kFatal.
+Error finishReports(Reports& reports, Verdict verdict, const Error& problem = {});

@@ -1,0 +1,114 @@
+#include "report/json_report.h"
+
+#include <nlohmann/json.hpp>
+
+#include "version.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// Names need not be UTF-8; the report always is.
+std::string dumped(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// An object's members without its braces, to frame a document that is
+// written in pieces.
+std::string members(const Json& object) {
+  const std::string text = dumped(object);
+  return text.substr(1, text.size() - 2);
+}
+
+const char* sourceName(CatalogueSource source) {
+  switch (source) {
+    case CatalogueSource::kOption:
+      return "option";
+    case CatalogueSource::kBesideProgram:
+      return "beside-program";
+    case CatalogueSource::kWorkspace:
+      break;
+  }
+  return "workspace";
+}
+
+const char* outcomeName(ImageOutcome outcome) {
+  switch (outcome) {
+    case ImageOutcome::kFits:
+      return "fits";
+    case ImageOutcome::kTooLarge:
+      return "too-large";
+    case ImageOutcome::kUnknownProduct:
+      return "unknown-product";
+    case ImageOutcome::kNotChecked:
+      break;
+  }
+  return "not-checked";
+}
+
+const char* verdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kOk:
+      return "OK";
+    case Verdict::kError:
+      return "Error";
+    case Verdict::kFatal:
+      break;
+  }
+  return "fatal";
+}
+
+Json imageJson(const ImageResult& result) {
+  Json image = {{"path", result.path},
+                {"rom", result.name},
+                {"productId", result.productId},
+                {"size", result.size},
+                {"maxRomSize", nullptr},
+                {"freeSize", nullptr},
+                {"outcome", outcomeName(result.outcome)},
+                {"findings", result.findings}};
+  if (result.maxRomSize) {
+    image["maxRomSize"] = *result.maxRomSize;
+    image["freeSize"] = *result.maxRomSize - result.size;
+  }
+  return image;
+}
+
+Error writeHead(JsonReport& report) {
+  report.headWritten = true;
+  const Json head = {{"tool", "rom-size-validator"}, {"version", kToolVersion}};
+  return writeReport(report.out,
+                     "{" + members(head) + ",\"catalogue\":" + report.catalogue + ",\"images\":[");
+}
+
+}  // namespace
+
+void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products) {
+  report.catalogue = dumped(
+      {{"path", origin.path}, {"foundBy", sourceName(origin.foundBy)}, {"products", products}});
+}
+
+Error addImage(JsonReport& report, const ImageResult& result) {
+  if (!report.headWritten) {
+    if (Error error = writeHead(report)) return error;
+  }
+  const std::string separator = report.anyImage ? "," : "";
+  report.anyImage = true;
+  return writeReport(report.out, separator + dumped(imageJson(result)));
+}
+
+Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
+                 const Error& problem) {
+  if (!report.headWritten) {
+    if (Error error = writeHead(report)) return error;
+  }
+  const Json tail = {{"counts",
+                      {{"images", counts.images},
+                       {"fits", counts.fits},
+                       {"tooLarge", counts.tooLarge},
+                       {"unknownProduct", counts.unknownProduct}}},
+                     {"verdict", verdictName(verdict)},
+                     {"error", problem ? Json(problem.text) : Json(nullptr)}};
+  if (Error error = writeReport(report.out, "]," + members(tail) + "}\n")) return error;
+  return closeReportFile(report.out);
+}

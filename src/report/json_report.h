@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "catalogue/load_rom_configs.h"
+#include "image/image_result.h"
+#include "platform/error.h"
+#include "report/report_file.h"
+#include "report/verdict.h"
+
+// The JSON report, written as the images come: the catalogue, the images,
+// then the counts and the verdict.
+struct JsonReport {
+  ReportFile out;
+  std::string catalogue = "null";  // the catalogue's member, once it is known
+  bool headWritten = false;
+  bool anyImage = false;
+};
+
+void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products);
+Error addImage(JsonReport& report, const ImageResult& result);
+// `problem` is the fatal report's error when the verdict is kFatal.
+Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
+                 const Error& problem);

@@ -1,0 +1,111 @@
+#include "report/junit_report.h"
+
+#include "platform/platform.h"
+#include "report/text_report.h"
+#include "report/utf8.h"
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+// What the failure of a result says, or nothing when the image fits.
+std::string failureMessage(const ImageResult& result) {
+  switch (result.outcome) {
+    case ImageOutcome::kTooLarge:
+      return "image is " + byteCount(result.size - *result.maxRomSize) +
+             " larger than MaxRomSize (" + std::to_string(result.size) + " > " +
+             std::to_string(*result.maxRomSize) + ")";
+    case ImageOutcome::kUnknownProduct:
+      return "no PID config for PID: " + result.productId;
+    case ImageOutcome::kFits:
+    case ImageOutcome::kNotChecked:
+      break;
+  }
+  return {};
+}
+
+std::string testCase(std::string_view directory, std::string_view name,
+                     std::string_view element = {}, std::string_view message = {}) {
+  std::string text = "  <testcase classname=\"" + xmlAttribute(directory) + "\" name=\"" +
+                     xmlAttribute(name) + "\"";
+  if (element.empty()) return text + "/>\n";
+  return text + ">\n    <" + std::string(element) + " message=\"" + xmlAttribute(message) +
+         "\"/>\n  </testcase>\n";
+}
+
+}  // namespace
+
+std::string xmlAttribute(std::string_view text) {
+  std::string escaped;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, at);
+    const char c = text[at];
+    if (length == 0) {
+      escaped += kReplacement;
+      ++at;
+      continue;
+    }
+    at += length;
+    switch (c) {
+      case '&':
+        escaped += "&amp;";
+        continue;
+      case '<':
+        escaped += "&lt;";
+        continue;
+      case '>':
+        escaped += "&gt;";
+        continue;
+      case '"':
+        escaped += "&quot;";
+        continue;
+      case '\'':
+        escaped += "&apos;";
+        continue;
+      // Kept as they are, these would read back as spaces.
+      case '\t':
+        escaped += "&#9;";
+        continue;
+      case '\n':
+        escaped += "&#10;";
+        continue;
+      case '\r':
+        escaped += "&#13;";
+        continue;
+      default:
+        break;
+    }
+    const bool control = static_cast<unsigned char>(c) < 0x20;
+    // U+FFFE and U+FFFF are not characters to XML either.
+    const std::string_view sequence = text.substr(at - length, length);
+    const bool nonCharacter = sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
+    escaped += control || nonCharacter ? kReplacement : sequence;
+  }
+  return escaped;
+}
+
+void addTestCase(JunitReport& report, const ImageResult& result) {
+  const std::string message = failureMessage(result);
+  ++report.tests;
+  if (!message.empty()) ++report.failures;
+  const std::string_view directory = directoryPart(result.path, platform::kPathRules);
+  report.cases += testCase(directory.empty() ? "." : directory, result.name,
+                           message.empty() ? "" : "failure", message);
+}
+
+Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem) {
+  // A run that ended early is one test case more, in error.
+  if (verdict == Verdict::kFatal) {
+    ++report.tests;
+    ++report.errors;
+    report.cases += testCase("rom-size-validator", "run", "error", problem.text);
+  }
+  const std::string suite = "<testsuite name=\"rom-size-validator\" tests=\"" +
+                            std::to_string(report.tests) + "\" failures=\"" +
+                            std::to_string(report.failures) + "\" errors=\"" +
+                            std::to_string(report.errors) + "\">\n";
+  const std::string document =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + suite + report.cases + "</testsuite>\n";
+  if (Error error = writeReport(report.out, document)) return error;
+  return closeReportFile(report.out);
+}

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "image/image_result.h"
+#include "platform/error.h"
+#include "report/report_file.h"
+#include "report/verdict.h"
+
+// The JUnit XML report: one test case per image. The suite's counts come
+// first in the file, so the cases wait in memory until the end.
+struct JunitReport {
+  ReportFile out;
+  std::string cases;
+  std::int64_t tests = 0;
+  std::int64_t failures = 0;
+  std::int64_t errors = 0;
+};
+
+// Text as XML 1.0 can hold it in an attribute: markup characters escaped,
+// and characters it cannot hold (control characters, bytes that are not
+// UTF-8) replaced by U+FFFD.
+std::string xmlAttribute(std::string_view text);
+
+void addTestCase(JunitReport& report, const ImageResult& result);
+// `problem` is the fatal report's error when the verdict is kFatal.
+Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem);

@@ -1,0 +1,4 @@
+#include "version.h"
+
+const char* const kToolVersion = TOOL_VERSION;
+const char* const kToolPlatform = TOOL_PLATFORM;

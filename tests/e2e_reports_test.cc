@@ -1,0 +1,151 @@
+// The reports for build pipelines: JSON, JUnit, the -v lines and -version.
+#include <nlohmann/json.hpp>
+
+#include "fixture.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+class Reports : public EndToEnd {
+ protected:
+  // a/fw.trx fits, b/fw.trx is too large, both named alike; the folder name
+  // is not ASCII, as release folders often are not.
+  void makeTwinImages() {
+    writeImage(tree() / "a" / "fw.trx", "DEMO-1", 14680064);
+    writeImage(tree() / "b" / "fw.trx", "DEMO-1", kDemoMax + 1);
+  }
+  fs::path tree() const { return dir / fs::u8path("release-ü"); }
+  Json jsonAt(const fs::path& path) { return Json::parse(contentOf(utf8(path))); }
+};
+
+TEST_F(Reports, JsonNamesEachImageByItsPath) {
+  makeTwinImages();
+  const std::string products = catalogue();
+  const Outcome outcome =
+      run({"-c", products, "-d", utf8(tree()), "-json", utf8(dir / "report.json")});
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  EXPECT_TRUE(outcome.out.ends_with("Error\n"));
+  const Json report = jsonAt(dir / "report.json");
+  EXPECT_EQ(report["tool"], "rom-size-validator");
+  EXPECT_EQ(report["catalogue"],
+            Json({{"path", products}, {"foundBy", "option"}, {"products", 1}}));
+  const Json expected = Json::parse(R"([
+    {"rom":"fw.trx","productId":"DEMO-1","size":14680064,"maxRomSize":16384000,
+     "freeSize":1703936,"outcome":"fits","findings":[]},
+    {"rom":"fw.trx","productId":"DEMO-1","size":16384001,"maxRomSize":16384000,
+     "freeSize":-1,"outcome":"too-large","findings":[]}])");
+  ASSERT_EQ(report["images"].size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    Json image = report["images"][i];
+    EXPECT_EQ(fs::u8path(image["path"].get<std::string>()),
+              tree() / (i == 0 ? "a" : "b") / "fw.trx");
+    image.erase("path");
+    EXPECT_EQ(image, expected[i]);
+  }
+  EXPECT_EQ(report["counts"],
+            Json({{"images", 2}, {"fits", 1}, {"tooLarge", 1}, {"unknownProduct", 0}}));
+  EXPECT_EQ(report["verdict"], "Error");
+  EXPECT_EQ(report["error"], nullptr);
+}
+
+TEST_F(Reports, JsonOnStandardOutputReplacesTheText) {
+  makeTwinImages();
+  const Outcome outcome =
+      run({"-c", catalogue(), "-f", utf8(tree() / "a" / "fw.trx"), "-json", "-"});
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(outcome.err, "");
+  ASSERT_TRUE(outcome.out.starts_with('{') && outcome.out.ends_with("}\n")) << outcome.out;
+  const Json report = Json::parse(outcome.out);
+  EXPECT_EQ(report["verdict"], "OK");
+  EXPECT_EQ(report["images"][0]["path"], utf8(tree() / "a" / "fw.trx"));
+}
+
+TEST_F(Reports, FatalProblemStillLeavesCompleteReports) {
+  writeImage(dir / "roms" / "a.trx", "DEMO-1", 14680064);
+  writeFile(dir / "roms" / "b.trx", "");
+  writeFile(dir / "report.json", "an older report");
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms"), "-json",
+                               utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
+  EXPECT_EQ(fatalMessage(outcome.err), "EOF\n");
+  EXPECT_EQ(outcome.status, 1);
+  const Json report = jsonAt(dir / "report.json");
+  EXPECT_EQ(report["verdict"], "fatal");
+  EXPECT_EQ(report["error"], "EOF");
+  ASSERT_EQ(report["images"].size(), 1u);
+  EXPECT_EQ(report["images"][0]["rom"], "a.trx");
+  EXPECT_NE(contentOf(utf8(dir / "report.xml")).find(R"(<error message="EOF"/>)"),
+            std::string::npos);
+  // Only the finished reports are left: no temporary file beside them.
+  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+    EXPECT_FALSE(entry.path().extension().string().starts_with(".tmp")) << entry.path();
+  }
+}
+
+TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  for (const char* option : {"-json", "-junit"}) {
+    const Outcome outcome = run(
+        {"-c", catalogue(), "-f", utf8(dir / "fw.trx"), option, utf8(dir / "missing" / "report")});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + utf8(dir / "missing" / "report")))
+        << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(Reports, JunitHasACaseForEachImage) {
+  makeTwinImages();
+  run({"-c", catalogue(), "-d", utf8(tree()), "-junit", utf8(dir / "report.xml")});
+  const std::string b = utf8(tree() / "b");
+  EXPECT_EQ(contentOf(utf8(dir / "report.xml")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuite name=\"rom-size-validator\" tests=\"2\" failures=\"1\" errors=\"0\">\n"
+            "  <testcase classname=\"" +
+                utf8(tree() / "a") +
+                "\" name=\"fw.trx\"/>\n"
+                "  <testcase classname=\"" +
+                b +
+                "\" name=\"fw.trx\">\n"
+                "    <failure message=\"image is 1 byte larger than MaxRomSize "
+                "(16384001 &gt; 16384000)\"/>\n"
+                "  </testcase>\n"
+                "</testsuite>\n");
+}
+
+TEST_F(Reports, VerboseLinesStandAroundTheBlocks) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
+  writeImage(dir / "roms" / "other.trx", "OTHER", 100);
+  const std::string products = catalogue();
+  const Outcome outcome = runMerged({"-v", "-c", products, "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, "catalogue: " + products + " (1 products)\n" +
+                             block("fw.trx", "DEMO-1", kDemoFits) +
+                             block("other.trx", "OTHER", "Err: no PID config for PID: OTHER\n") +
+                             "checked 2 images: 1 fit, 0 too large, 1 unknown product\nError\n");
+}
+
+TEST_F(Reports, VerboseSaysWhyTheWorkspaceCatalogueWasUsed) {
+  program = programCopy("");
+  writeFile(home / "go" / "src" / "ostrel-utils" / "products.json", kDemoCatalogue);
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-v", "-f", utf8(dir / "fw.trx")});
+  const std::string beside = utf8(program.parent_path() / "products.json");
+  EXPECT_TRUE(outcome.err.starts_with(
+      "catalogue: " + utf8(home / "go" / "src" / "ostrel-utils" / "products.json") +
+      " (1 products); products.json beside the program could not be opened: open " + beside + ": "))
+      << outcome.err;
+  EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(Reports, VersionNeedsNoCatalogue) {
+  program = programCopy("not json");
+  const Outcome outcome = run({"-version", "-f", "missing.trx"});
+  EXPECT_TRUE(outcome.out.starts_with("rom-size-validator ")) << outcome.out;
+  EXPECT_TRUE(outcome.out.ends_with(kExecutableSuffix == std::string(".exe") ? " (windows-x86_64)\n"
+                                                                             : "-x86_64)\n"))
+      << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Reads the JUnit report back with a real XML parser, as CI servers do.
+
+Usage: junit_xml_test.py PROGRAM [EMULATOR...]: runs PROGRAM (under the
+emulator's command, if any) on a small tree and checks what the parser sees.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import xml.etree.ElementTree as ElementTree
+
+CATALOGUE = ('[{"ProductId":"DEMO-1","FlashSize":"1000000","Bootloader":"30000",'
+             '"Config":"10000","Factory":"10000","Storage":"10000"}]')
+MAX = 16384000
+
+
+def write_image(path, product_id, size):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    header = bytearray(64)
+    header[0:4] = b"\x27\x05\x19\x56"
+    header[36:36 + len(product_id)] = product_id.encode()
+    with open(path, "wb") as image:
+        image.write(header)
+        image.truncate(size)
+
+
+def main():
+    *emulator, program = sys.argv[2:] + [sys.argv[1]]
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "products.json"), "w") as catalogue:
+            catalogue.write(CATALOGUE)
+        write_image(os.path.join(work, "tree", "a", "x&y'z.trx"), "DEMO-1", MAX)
+        write_image(os.path.join(work, "tree", "b", "fw.trx"), "DEMO-1", MAX + 10)
+        write_image(os.path.join(work, "tree", "b", "other.trx"), "<OTHER>", 100)
+        subprocess.run(emulator + [program, "-c", "products.json", "-d", "tree",
+                                   "-junit", "report.xml"],
+                       cwd=work, stdout=subprocess.DEVNULL, check=False)
+        suite = ElementTree.parse(os.path.join(work, "report.xml")).getroot()
+    cases = [(case.get("classname")[-1], case.get("name"),
+              [(child.tag, child.get("message")) for child in case])
+             for case in suite.iter("testcase")]
+    expected = [
+        ("a", "x&y'z.trx", []),
+        ("b", "fw.trx", [("failure", "image is 10 bytes larger than MaxRomSize "
+                                     "(16384010 > 16384000)")]),
+        ("b", "other.trx", [("failure", "no PID config for PID: <OTHER>")]),
+    ]
+    attributes = {name: suite.get(name) for name in ("name", "tests", "failures", "errors")}
+    expected_attributes = {"name": "rom-size-validator", "tests": "3", "failures": "2",
+                           "errors": "0"}
+    if cases != expected or attributes != expected_attributes:
+        print("read back:", attributes, cases, sep="\n")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
