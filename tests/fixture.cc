@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <random>
 #include <regex>
 
 #include "platform/platform.h"
@@ -50,7 +51,9 @@ fs::path builtProgram() {
 
 void EndToEnd::SetUp() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  dir = fs::temp_directory_path() / "rsv-e2e" /
+  // Suites of several checkouts may run at once; each keeps to its own folder.
+  static const std::string kRun = "rsv-e2e-" + std::to_string(std::random_device{}());
+  dir = fs::temp_directory_path() / kRun /
         (std::string(test->test_suite_name()) + "." + test->name());
   removeTree(utf8(dir));
   fs::create_directories(dir);

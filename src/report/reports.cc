@@ -43,6 +43,7 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
   if (!junitPath.empty()) {
     Result<ReportFile> file = openReportFile(junitPath);
     if (file.error) return {{}, file.error};
+    reports.value.text = reports.value.text && !toStandardOutput(file.value);
     reports.value.junit = JunitReport{.out = std::move(file.value)};
   }
   return reports;

@@ -20,8 +20,8 @@ struct Reports {
   std::optional<JunitReport> junit;
 };
 
-// Empty paths ask for no such report; "-" for the JSON report puts it on
-// standard output in place of the text.
+// Empty paths ask for no such report; "-" puts one on standard output in
+// place of the text.
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
                             bool verbose);
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products);
