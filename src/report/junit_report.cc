@@ -100,12 +100,13 @@ Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem) {
     ++report.errors;
     report.cases += testCase("rom-size-validator", "run", "error", problem.text);
   }
-  const std::string suite = "<testsuite name=\"rom-size-validator\" tests=\"" +
-                            std::to_string(report.tests) + "\" failures=\"" +
-                            std::to_string(report.failures) + "\" errors=\"" +
+  const std::string suite = R"(<testsuite name="rom-size-validator" tests=")" +
+                            std::to_string(report.tests) + R"(" failures=")" +
+                            std::to_string(report.failures) + R"(" errors=")" +
                             std::to_string(report.errors) + "\">\n";
-  const std::string document =
-      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + suite + report.cases + "</testsuite>\n";
+  const std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                               "\n" +
+                               suite + report.cases + "</testsuite>\n";
   if (Error error = writeReport(report.out, document)) return error;
   return closeReportFile(report.out);
 }
