@@ -20,6 +20,12 @@ add_executable(unit_tests
   src/report/junit_report_test.cc
   src/report/text_report_test.cc
 )
+if(WIN32)
+  target_sources(unit_tests PRIVATE
+    src/platform/platform-win32_test.cc
+    src/platform/utf16-win32_test.cc
+  )
+endif()
 target_link_libraries(unit_tests PRIVATE checking GTest::gtest_main)
 target_link_options(unit_tests PRIVATE ${TEST_LINK_OPTIONS})
 add_test(NAME unit COMMAND unit_tests)

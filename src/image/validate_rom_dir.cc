@@ -14,14 +14,14 @@ struct Level {
   platform::FileId id;
   std::vector<platform::DirEntry> entries;
   std::size_t next = 0;
-  std::string imageName;  // set when the directory is to be checked as an image once swept
+  platform::DirEntry image;  // named when the directory is to be checked as an image once swept
 };
 
 bool isImageName(std::string_view name) { return name.ends_with(".trx"); }
 
-Result<Level> openLevel(Result<platform::File> opened, std::string imageName) {
+Result<Level> openLevel(Result<platform::File> opened, platform::DirEntry image) {
   if (opened.error) return {{}, opened.error};
-  Result<Level> level{{opened.value, {}, {}, 0, std::move(imageName)}, {}};
+  Result<Level> level{{opened.value, {}, {}, 0, std::move(image)}, {}};
   const Result<platform::FileId> id = platform::fileId(level.value.dir);
   Result<std::vector<platform::DirEntry>> listing = platform::listDirectory(level.value.dir);
   level.error = id.error ? id.error : listing.error;
@@ -34,6 +34,7 @@ Result<Level> openLevel(Result<platform::File> opened, std::string imageName) {
 
 // A link back to a directory on the current path would sweep it forever.
 Error loopError(const std::vector<Level>& path, const Level& level) {
+  if (!level.id.known) return {};
   for (const Level& ancestor : path) {
     if (ancestor.id == level.id) {
       return {"directory loop: " + level.dir.path + " leads back to " + ancestor.dir.path};
@@ -44,16 +45,16 @@ Error loopError(const std::vector<Level>& path, const Level& level) {
 
 Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& entry) {
   if (entry.kind == platform::EntryKind::kUnknown) {
-    return platform::entryIsDirectory(dir, entry.name);
+    return platform::entryIsDirectory(dir, entry);
   }
   return {entry.kind == platform::EntryKind::kDirectory, {}};
 }
 
 // Folds one image's verdict into `allFit`.
-Error checkImage(const platform::File& dir, const std::string& name, const RomConfigs& romConfigs,
-                 Reports& reports, bool& allFit) {
+Error checkImage(const platform::File& dir, const platform::DirEntry& entry,
+                 const RomConfigs& romConfigs, Reports& reports, bool& allFit) {
   const Result<bool> fits =
-      reportResult(reports, checkRom(platform::openEntry(dir, name), name, romConfigs));
+      reportResult(reports, checkRom(platform::openEntry(dir, entry), entry.name, romConfigs));
   allFit = allFit && fits.value;
   return fits.error;
 }
@@ -64,17 +65,17 @@ Error checkImage(const platform::File& dir, const std::string& name, const RomCo
 Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
                             Reports& reports) {
   std::vector<Level> path;
-  Result<Level> top = openLevel(platform::openDirectory(dir), "");
+  Result<Level> top = openLevel(platform::openDirectory(dir), {});
   if (top.error) return {false, top.error};
   path.push_back(std::move(top.value));
   bool allFit = true;
   while (!path.empty()) {
     Level& level = path.back();
     if (level.next == level.entries.size()) {
-      const std::string image = std::move(level.imageName);
+      const platform::DirEntry image = std::move(level.image);
       platform::closeFile(level.dir);
       path.pop_back();
-      if (image.empty()) continue;
+      if (image.name.empty()) continue;
       if (Error error = checkImage(path.back().dir, image, romConfigs, reports, allFit)) {
         return {false, error};
       }
@@ -85,13 +86,13 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
     const Result<bool> directory = isDirectory(level.dir, entry);
     if (directory.error) return {false, directory.error};
     if (directory.value) {
-      Result<Level> sub =
-          openLevel(platform::openDirectoryEntry(level.dir, entry.name), image ? entry.name : "");
+      Result<Level> sub = openLevel(platform::openDirectoryEntry(level.dir, entry),
+                                    image ? entry : platform::DirEntry{});
       if (!sub.error) sub.error = loopError(path, sub.value);
       if (sub.error) return {false, sub.error};
       path.push_back(std::move(sub.value));
     } else if (image) {
-      if (Error error = checkImage(level.dir, entry.name, romConfigs, reports, allFit)) {
+      if (Error error = checkImage(level.dir, entry, romConfigs, reports, allFit)) {
         return {false, error};
       }
     }

@@ -84,16 +84,17 @@ Result<File> openForReading(const std::string& path) {
   return opened(::open(path.c_str(), kReadFlags), path);
 }
 
-Result<File> openEntry(const File& dir, const std::string& name) {
-  return opened(::openat(descriptor(dir), name.c_str(), kReadFlags), joined(dir, name));
+Result<File> openEntry(const File& dir, const DirEntry& entry) {
+  return opened(::openat(descriptor(dir), entry.name.c_str(), kReadFlags), joined(dir, entry.name));
 }
 
 Result<File> openDirectory(const std::string& path) {
   return opened(::open(path.c_str(), kDirectoryFlags), path);
 }
 
-Result<File> openDirectoryEntry(const File& dir, const std::string& name) {
-  return opened(::openat(descriptor(dir), name.c_str(), kDirectoryFlags), joined(dir, name));
+Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry) {
+  return opened(::openat(descriptor(dir), entry.name.c_str(), kDirectoryFlags),
+                joined(dir, entry.name));
 }
 
 Result<std::int64_t> fileSize(const File& file) {
@@ -160,7 +161,7 @@ Result<std::vector<DirEntry>> listDirectory(const File& dir) {
                            : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN
                                ? EntryKind::kUnknown
                                : EntryKind::kOther;
-    listing.value.push_back({std::string(name), kind});
+    listing.value.push_back({std::string(name), kind, {}});
   }
   if (errno != 0) listing.error = systemError("read directory", dir.path);
   ::closedir(stream);
@@ -170,14 +171,16 @@ Result<std::vector<DirEntry>> listDirectory(const File& dir) {
 Result<FileId> fileId(const File& file) {
   struct stat status {};
   if (::fstat(descriptor(file), &status) != 0) return {{}, systemError("stat", file.path)};
-  return {{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+  return {{.volume = static_cast<std::uint64_t>(status.st_dev),
+           .node = static_cast<std::uint64_t>(status.st_ino),
+           .known = true},
           {}};
 }
 
-Result<bool> entryIsDirectory(const File& dir, const std::string& name) {
+Result<bool> entryIsDirectory(const File& dir, const DirEntry& entry) {
   struct stat status {};
-  if (::fstatat(descriptor(dir), name.c_str(), &status, 0) != 0) {
-    return {false, systemError("stat", joined(dir, name))};
+  if (::fstatat(descriptor(dir), entry.name.c_str(), &status, 0) != 0) {
+    return {false, systemError("stat", joined(dir, entry.name))};
   }
   return {S_ISDIR(status.st_mode), {}};
 }

@@ -1,8 +1,12 @@
+#include "platform/platform-win32.h"
+
 #include <windows.h>
+#include <winternl.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "platform/utf16-win32.h"
@@ -12,22 +16,41 @@ namespace platform {
 const PathRules kPathRules = PathRules::kWindows;
 const char* const kHomeVariable = "USERPROFILE";
 
-std::wstring utf16(std::string_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  std::wstring wide(MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), static_cast<int>(wide.size()));
-  return wide;
+std::wstring longPathForm(const std::wstring& given, std::wstring_view full) {
+  constexpr std::size_t kShortEnough = MAX_PATH - 12;  // what CreateDirectory allows
+  const bool fits = given.size() < kShortEnough && full.size() < kShortEnough;
+  if (fits || full.empty() || given.starts_with(L"\\\\?\\")) return given;
+  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) return std::wstring(full);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC" + std::wstring(full.substr(1));
+  return L"\\\\?\\" + std::wstring(full);
 }
 
-std::string utf8(std::wstring_view text) {
-  if (text.empty()) return {};
-  const int size = static_cast<int>(text.size());
-  std::string narrow(
-      WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), size, narrow.data(), static_cast<int>(narrow.size()),
-                      nullptr, nullptr);
-  return narrow;
+bool listingEnded(DWORD code, bool firstBatch) {
+  return code == ERROR_NO_MORE_FILES || (firstBatch && code == ERROR_FILE_NOT_FOUND);
+}
+
+bool informationRefused(DWORD code) {
+  return code == ERROR_INVALID_PARAMETER || code == ERROR_NOT_SUPPORTED ||
+         code == ERROR_INVALID_FUNCTION;
+}
+
+FileId idOf(const FILE_ID_INFO& info) {
+  FileId id{.volume = info.VolumeSerialNumber};
+  const auto* bytes = info.FileId.Identifier;  // least significant byte first
+  std::memcpy(&id.node, bytes, sizeof id.node);
+  std::memcpy(&id.nodeHigh, bytes + sizeof id.node, sizeof id.nodeHigh);
+  id.known = id.node != 0 || id.nodeHigh != 0;
+  return id;
+}
+
+FileId idOf(const BY_HANDLE_FILE_INFORMATION& info) {
+  const std::uint64_t index =
+      static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return {.volume = info.dwVolumeSerialNumber, .node = index, .known = index != 0};
+}
+
+bool heldByAnother(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
 namespace {
@@ -50,8 +73,7 @@ std::string describe(DWORD code) {
 }
 
 // Takes the last error first, before building the message can change it.
-Error systemError(const char* operation, const std::string& path) {
-  const DWORD code = GetLastError();
+Error systemError(const char* operation, const std::string& path, DWORD code = GetLastError()) {
   return {std::string(operation) + " " + path + ": " + describe(code)};
 }
 
@@ -64,33 +86,67 @@ std::string joined(const File& dir, const std::string& name) {
   return bare ? path + name : path + '\\' + name;
 }
 
-// Beyond MAX_PATH the system takes a path only in the "\\?\" form, which must
-// be full and is taken literally; GetFullPathNameW first makes it full and
-// resolves "." and ".." as the system does for any shorter path.
-std::wstring systemPath(const std::string& path) {
-  std::wstring wide = utf16(path);
-  constexpr std::size_t kShortEnough = MAX_PATH - 12;  // what CreateDirectory allows
-  if (wide.size() < kShortEnough || wide.starts_with(L"\\\\?\\")) return wide;
-  std::wstring full(GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr), L'\0');
+// The path as the system makes it full, resolving "." and ".." and the
+// current directory (of the drive it names); "" when it cannot.
+std::wstring fullPath(const std::wstring& path) {
+  std::wstring full(GetFullPathNameW(path.c_str(), 0, nullptr, nullptr), L'\0');
   const DWORD length =
-      GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-  if (length == 0 || length >= full.size()) return wide;
-  full.resize(length);
-  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) return full;
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC" + full.substr(1);
-  return L"\\\\?\\" + full;
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  full.resize(length < full.size() ? length : 0);
+  return full;
+}
+
+std::wstring systemPath(const std::string& path) {
+  const std::wstring wide = utf16(path);
+  return longPathForm(wide, fullPath(wide));
 }
 
 // Shared every way, so that a file another program holds open, even for
-// writing or deleting, can still be checked. Backup semantics let a directory
-// open too, as it does on POSIX; links are followed. `operation` names the
-// failure.
+// writing or deleting, can still be checked.
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+Result<File> fileOrError(DWORD code, HANDLE handle, std::string path, const char* operation) {
+  if (code != ERROR_SUCCESS) return {{-1, path}, systemError(operation, path, code)};
+  return {{std::bit_cast<std::intptr_t>(handle), std::move(path)}, {}};
+}
+
+// Backup semantics let a directory open too, as it does on POSIX; links are
+// followed. `operation` names the failure.
 Result<File> opened(const std::string& path, DWORD access, const char* operation) {
-  const HANDLE handle = CreateFileW(systemPath(path).c_str(), access,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {{-1, path}, systemError(operation, path)};
-  return {{std::bit_cast<std::intptr_t>(handle), path}, {}};
+  const std::wstring name = systemPath(path);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD code = retriedWhileHeld([&] {
+    handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    return handle == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+  });
+  return fileOrError(code, handle, path, operation);
+}
+
+// Opens `entry` relative to the open directory `dir`, as openat does, by the
+// very name the listing gave: no path text is parsed on the way, so a name
+// ending in a dot or a space, a name that Win32 paths take for a device
+// ("nul.trx", "aux") or one beyond what UTF-8 can say is the entry itself,
+// at any depth. The options are those of CreateFileW with backup semantics;
+// the name is matched with its letter case, as listed.
+DWORD openAt(HANDLE dir, const std::wstring& name, ACCESS_MASK access, HANDLE& handle) {
+  const auto bytes = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+  UNICODE_STRING text{bytes, bytes, const_cast<wchar_t*>(name.c_str())};
+  OBJECT_ATTRIBUTES attributes;
+  InitializeObjectAttributes(&attributes, &text, 0, dir, nullptr);
+  IO_STATUS_BLOCK status{};
+  const NTSTATUS result = NtCreateFile(
+      &handle, access | SYNCHRONIZE | FILE_READ_ATTRIBUTES, &attributes, &status, nullptr, 0,
+      kShareAll, FILE_OPEN, FILE_SYNCHRONOUS_IO_NONALERT | FILE_OPEN_FOR_BACKUP_INTENT, nullptr, 0);
+  return result < 0 ? RtlNtStatusToDosError(result) : ERROR_SUCCESS;
+}
+
+Result<File> openedEntry(const File& dir, const DirEntry& entry, ACCESS_MASK access,
+                         const char* operation) {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD code =
+      retriedWhileHeld([&] { return openAt(handleOf(dir), entry.systemName, access, handle); });
+  return fileOrError(code, handle, joined(dir, entry.name), operation);
 }
 
 Result<BY_HANDLE_FILE_INFORMATION> information(const File& file) {
@@ -180,10 +236,10 @@ EntryKind entryKind(DWORD attributes) {
 // Appends the entries of one batch, a chain of records in `buffer`.
 void appendEntries(const char* buffer, std::vector<DirEntry>& entries) {
   for (;;) {
-    const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(buffer);
-    const std::wstring_view name(record->FileName, record->FileNameLength / sizeof(wchar_t));
+    const auto* record = reinterpret_cast<const FILE_FULL_DIR_INFO*>(buffer);
+    std::wstring name(record->FileName, record->FileNameLength / sizeof(wchar_t));
     if (name != L"." && name != L"..") {
-      entries.push_back({utf8(name), entryKind(record->FileAttributes)});
+      entries.push_back({utf8(name), entryKind(record->FileAttributes), std::move(name)});
     }
     if (record->NextEntryOffset == 0) return;
     buffer += record->NextEntryOffset;
@@ -242,16 +298,16 @@ std::string environmentVariable(const char* name) {
 
 Result<File> openForReading(const std::string& path) { return opened(path, GENERIC_READ, "open"); }
 
-Result<File> openEntry(const File& dir, const std::string& name) {
-  return openForReading(joined(dir, name));
+Result<File> openEntry(const File& dir, const DirEntry& entry) {
+  return openedEntry(dir, entry, GENERIC_READ, "open");
 }
 
 Result<File> openDirectory(const std::string& path) {
   return openedDirectory(opened(path, GENERIC_READ, "open"));
 }
 
-Result<File> openDirectoryEntry(const File& dir, const std::string& name) {
-  return openDirectory(joined(dir, name));
+Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry) {
+  return openedDirectory(openedEntry(dir, entry, GENERIC_READ, "open"));
 }
 
 Result<std::int64_t> fileSize(const File& file) {
@@ -265,10 +321,13 @@ Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size) {
   const Result<DWORD> readable = readableBytes(file, size);
   if (readable.error || readable.value == 0) return {0, readable.error};
   DWORD count = 0;
-  if (ReadFile(handleOf(file), buffer, readable.value, &count, nullptr)) return {count, {}};
-  const DWORD code = GetLastError();
+  const DWORD code = retriedWhileHeld([&] {
+    return ReadFile(handleOf(file), buffer, readable.value, &count, nullptr) ? ERROR_SUCCESS
+                                                                             : GetLastError();
+  });
+  if (code == ERROR_SUCCESS) return {count, {}};
   if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return {0, {}};
-  return {0, systemError("read", file.path)};
+  return {0, systemError("read", file.path, code)};
 }
 
 Error closeFile(File& file) {
@@ -312,34 +371,37 @@ Error replaceFile(const std::string& from, const std::string& to) {
 void removeFile(const std::string& path) { DeleteFileW(systemPath(path).c_str()); }
 
 // Lists through the open handle, as POSIX lists through the descriptor, so
-// the listing is of the very directory that was opened.
+// the listing is of the very directory that was opened. The full records are
+// the ones every file system gives, network and redirected ones included.
 Result<std::vector<DirEntry>> listDirectory(const File& dir) {
   constexpr DWORD kBatchBytes = 64 * 1024;
   std::vector<LONGLONG> buffer(kBatchBytes / sizeof(LONGLONG));
   Result<std::vector<DirEntry>> listing;
-  FILE_INFO_BY_HANDLE_CLASS batch = FileIdBothDirectoryRestartInfo;
+  FILE_INFO_BY_HANDLE_CLASS batch = FileFullDirectoryRestartInfo;
   while (GetFileInformationByHandleEx(handleOf(dir), batch, buffer.data(), kBatchBytes)) {
     appendEntries(reinterpret_cast<const char*>(buffer.data()), listing.value);
-    batch = FileIdBothDirectoryInfo;
+    batch = FileFullDirectoryInfo;
   }
-  if (GetLastError() != ERROR_NO_MORE_FILES) {
+  if (!listingEnded(GetLastError(), batch == FileFullDirectoryRestartInfo)) {
     listing.error = systemError("read directory", dir.path);
   }
   return listing;
 }
 
-// A 64-bit file index is unique within its volume.
+// The 128-bit id where the file system has it, else the 64-bit index.
 Result<FileId> fileId(const File& file) {
+  FILE_ID_INFO id{};
+  if (GetFileInformationByHandleEx(handleOf(file), FileIdInfo, &id, sizeof id)) {
+    return {idOf(id), {}};
+  }
+  if (!informationRefused(GetLastError())) return {{}, systemError("stat", file.path)};
   const Result<BY_HANDLE_FILE_INFORMATION> info = information(file);
   if (info.error) return {{}, info.error};
-  return {{info.value.dwVolumeSerialNumber,
-           static_cast<std::uint64_t>(info.value.nFileIndexHigh) << 32 | info.value.nFileIndexLow},
-          {}};
+  return {idOf(info.value), {}};
 }
 
-Result<bool> entryIsDirectory(const File& dir, const std::string& name) {
-  const std::string path = joined(dir, name);
-  Result<File> file = opened(path, FILE_READ_ATTRIBUTES, "stat");
+Result<bool> entryIsDirectory(const File& dir, const DirEntry& entry) {
+  Result<File> file = openedEntry(dir, entry, FILE_READ_ATTRIBUTES, "stat");
   if (file.error) return {false, file.error};
   const Result<BY_HANDLE_FILE_INFORMATION> info = information(file.value);
   closeFile(file.value);

@@ -37,12 +37,25 @@ struct File {
   std::string path;
 };
 
-// A failed open still names the path it tried. Opening never blocks, even on a FIFO without a
-// writer. The *Entry forms open `name`, an entry listed in `dir`, relative to `dir` itself.
+// What a listing tells of an entry; kUnknown (a link, or a file system that
+// does not say) needs entryIsDirectory.
+enum class EntryKind { kDirectory, kOther, kUnknown };
+
+struct DirEntry {
+  std::string name;
+  EntryKind kind;
+  // The name exactly as the system listed it, where its own form is not
+  // `name` (Windows: UTF-16); for the platform layer alone to reopen it.
+  std::wstring systemName;
+};
+
+// A failed open still names the path it tried. Opening never blocks, even on
+// a FIFO without a writer. The *Entry forms open an entry listed in `dir`
+// relative to `dir` itself, by the very name listed.
 Result<File> openForReading(const std::string& path);
-Result<File> openEntry(const File& dir, const std::string& name);
+Result<File> openEntry(const File& dir, const DirEntry& entry);
 Result<File> openDirectory(const std::string& path);
-Result<File> openDirectoryEntry(const File& dir, const std::string& name);
+Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry);
 Result<std::int64_t> fileSize(const File& file);
 // One read request; 0 bytes read means the end of the file.
 Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size);
@@ -58,19 +71,15 @@ Error writeAll(const File& file, std::string_view bytes);
 Error replaceFile(const std::string& from, const std::string& to);
 void removeFile(const std::string& path);
 
-// What a listing tells of an entry; kUnknown (a link, or a file system that
-// does not say) needs entryIsDirectory.
-enum class EntryKind { kDirectory, kOther, kUnknown };
-
-struct DirEntry {
-  std::string name;
-  EntryKind kind;
-};
-
-// Identifies a directory, to notice a link that leads back into the walk.
+// Identifies a directory, to notice a link that leads back into the walk: the
+// volume, and the file's id within it (128 bits on Windows). A file system
+// that gives no usable id leaves `known` false; such a directory is never
+// taken for a loop.
 struct FileId {
-  std::uint64_t device = 0;
+  std::uint64_t volume = 0;
+  std::uint64_t nodeHigh = 0;
   std::uint64_t node = 0;
+  bool known = false;
   bool operator==(const FileId&) const = default;
 };
 
@@ -78,6 +87,6 @@ struct FileId {
 Result<std::vector<DirEntry>> listDirectory(const File& dir);
 Result<FileId> fileId(const File& file);
 // Follows a link to say whether it leads to a directory.
-Result<bool> entryIsDirectory(const File& dir, const std::string& name);
+Result<bool> entryIsDirectory(const File& dir, const DirEntry& entry);
 
 }  // namespace platform
