@@ -64,3 +64,12 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
   set_tests_properties(unit e2e console junit-xml PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
+
+if(WIN32)
+  # Windows will not start a program whose manifest is not well-formed XML;
+  # wine starts it all the same, so the manifest is checked here.
+  find_program(XMLLINT xmllint REQUIRED)
+  add_test(NAME manifest
+           COMMAND ${XMLLINT} --noout
+                   ${CMAKE_CURRENT_SOURCE_DIR}/src/platform/rom-size-validator-win32.manifest)
+endif()

@@ -140,6 +140,20 @@ TEST_F(Catalogue, ReportsMalformedContent) {
   }
 }
 
+// As Notepad's "Unicode" and Windows PowerShell 5.1's ">" save it: a
+// byte-order mark, then two bytes a character.
+TEST_F(Catalogue, SavedAsUtf16IsNamed) {
+  for (const bool bigEndian : {false, true}) {
+    std::string content = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : kDemoCatalogue)
+      content += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fatalMessage(outcome.err), "products.json: the file is UTF-16; save it as UTF-8\n");
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
 TEST_F(Catalogue, EmptyListKnowsNoProduct) {
   writeImage(dir / "roms" / "fw.trx", "DEMO-1", 100);
   for (const char* content : {"[]", "null"}) {

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "fixture.h"
 #include "platform/utf16-win32.h"
@@ -19,6 +21,10 @@ std::string withSlashes(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   return path;
 }
+
+// The "\\?\" form, which makes a name exactly as written, even one that
+// other Win32 paths would change.
+fs::path literal(const fs::path& path) { return L"\\\\?\\" + path.wstring(); }
 
 TEST_F(WindowsEndToEnd, EveryPathFormNamesTheImageByItsBaseName) {
   writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
@@ -138,6 +144,91 @@ TEST_F(WindowsEndToEnd, ImageHeldOpenByAnotherProgramIsChecked) {
   CloseHandle(held);
   EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
   EXPECT_EQ(outcome.status, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Names that only the "\\?\" form and other systems make: a trailing dot or
+// space, which Win32 paths drop, and device names, which they take for the
+// device. Each is checked as the entry it is (the native build makes the same
+// tree in scripts/test and prints the same).
+TEST_F(WindowsEndToEnd, NamesThatWin32PathsWouldChangeAreCheckedAsListed) {
+  const fs::path top = literal(dir / "td");
+  const std::int64_t fits = 14680064;
+  const std::int64_t tooBig = kDemoMax + 1024;
+  writeImage(top / "roms" / "ok.trx", "DEMO-1", fits);
+  writeImage(top / "roms." / "too-big.trx", "DEMO-1", tooBig);
+  writeImage(top / "roms " / "in-space.trx", "DEMO-1", fits);
+  for (const char* device : {"aux", "con", "com1", "lpt1"}) {
+    writeImage(top / device / (std::string("in-") + device + ".trx"), "DEMO-1", fits);
+  }
+  writeImage(top / "nul.trx", "DEMO-1", fits);
+  writeImage(top / "CON.trx", "DEMO-1", fits);
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "td")});
+  EXPECT_EQ(outcome.out,
+            block("CON.trx", "DEMO-1", kDemoFits) + block("in-aux.trx", "DEMO-1", kDemoFits) +
+                block("in-com1.trx", "DEMO-1", kDemoFits) +
+                block("in-con.trx", "DEMO-1", kDemoFits) +
+                block("in-lpt1.trx", "DEMO-1", kDemoFits) + block("nul.trx", "DEMO-1", kDemoFits) +
+                block("ok.trx", "DEMO-1", kDemoFits) + block("in-space.trx", "DEMO-1", kDemoFits) +
+                block("too-big.trx", "DEMO-1", sizes("16000", "16001", "-1   ")) + "Error\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
+// Holds a file the way a virus scanner or a build step closing it might:
+// shared with nobody.
+HANDLE heldUnshared(const fs::path& path) {
+  return CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// The run starts while the file is held and waits it out: the hold ends well
+// within the second the program waits, even when it is slow to start.
+TEST_F(WindowsEndToEnd, FileHeldForAMomentIsCheckedOnceFree) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
+  for (const std::string mode : {"-d", "-f"}) {
+    const HANDLE held = heldUnshared(dir / "roms" / "fw.trx");
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    std::thread release([held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(600));
+      CloseHandle(held);
+    });
+    const Outcome outcome =
+        run({"-c", catalogue(), mode, utf8(mode == "-d" ? dir / "roms" : dir / "roms" / "fw.trx")});
+    release.join();
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n") << mode;
+    EXPECT_EQ(outcome.err, "") << mode;
+    EXPECT_EQ(outcome.status, 0) << mode;
+  }
+}
+
+TEST_F(WindowsEndToEnd, FileHeldThroughoutStopsTheSweep) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
+  const HANDLE held = heldUnshared(dir / "roms" / "fw.trx");
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
+  CloseHandle(held);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + utf8(dir / "roms" / "fw.trx") + ": "))
+      << outcome.err;
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// The system reads the manifest from the program's first RT_MANIFEST resource.
+TEST(WindowsProgram, DeclaresItselfAwareOfLongPaths) {
+  const HMODULE module = LoadLibraryExW(builtProgram().c_str(), nullptr,
+                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(module, nullptr);
+  const HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(1), RT_MANIFEST);
+  ASSERT_NE(resource, nullptr);
+  const std::string_view manifest(
+      static_cast<const char*>(LockResource(LoadResource(module, resource))),
+      SizeofResource(module, resource));
+  EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
+      << manifest;
+  FreeLibrary(module);
 }
 
 }  // namespace

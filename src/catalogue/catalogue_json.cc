@@ -211,6 +211,10 @@ Result<std::vector<OstrelRomConfig>> parseCatalogue(std::string_view content,
     return {{},
             {prefix + "byte-order mark at the start of the file; save it as UTF-8 without one"}};
   }
+  // Notepad's "Unicode" and Windows PowerShell's ">" write UTF-16.
+  if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF")) {
+    return {{}, {prefix + "the file is UTF-16; save it as UTF-8"}};
+  }
   CatalogueHandler handler;
   const char* furthest = content.data();
   handler.content = content;

@@ -69,6 +69,11 @@ TEST(ParseCatalogue, EmptyOrTruncatedContentIsTheEndOfInput) {
 TEST(ParseCatalogue, RejectsWhatIsNotACatalogue) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"\xEF\xBB\xBF[]", "products.json: byte-order mark"},
+      {std::string_view("\xFF\xFE[\0]\0", 6),
+       "products.json: the file is UTF-16; save it as UTF-8"},
+      {std::string_view("\xFE\xFF\0[\0]", 6),
+       "products.json: the file is UTF-16; save it as UTF-8"},
+      {"\xFF[]", "products.json: parse error at line 1, column 1"},
       {"[] []", "products.json: parse error at line 1, column 4: syntax error"},
       {"[]\n x", "products.json: parse error at line 2, column 2: syntax error"},
       {"[{]", "products.json: parse error at line 1, column 3: syntax error"},

@@ -18,8 +18,8 @@ TEST(LongPathForm, DecidesOnTheFullPath) {
       {L"fw.trx", L"C:\\roms\\fw.trx", L"fw.trx"},
       // a short path under a deep current directory
       {L"fw.trx", deep + L"\\fw.trx", L"\\\\?\\" + deep + L"\\fw.trx"},
-      {L"fw.trx", share + L"\\fw.trx", L"\\\\?\\UNC\\host\\share\\" + std::wstring(300, L'd') +
-                                             L"\\fw.trx"},
+      {L"fw.trx", share + L"\\fw.trx",
+       L"\\\\?\\UNC\\host\\share\\" + std::wstring(300, L'd') + L"\\fw.trx"},
       // a long path whose ".." make it short still needs the full form
       {L"a\\" + std::wstring(300, L'x') + L"\\..\\..\\fw.trx", L"C:\\fw.trx", L"\\\\?\\C:\\fw.trx"},
       {L"\\\\?\\" + deep, L"\\\\?\\" + deep, L"\\\\?\\" + deep},
@@ -34,9 +34,9 @@ TEST(LongPathForm, DecidesOnTheFullPath) {
 
 TEST(ListingEnded, AnEmptyRootIsAnEmptyListing) {
   const std::tuple<DWORD, bool, bool> cases[] = {
-      {ERROR_NO_MORE_FILES, true, true},      {ERROR_NO_MORE_FILES, false, true},
-      {ERROR_FILE_NOT_FOUND, true, true},     {ERROR_FILE_NOT_FOUND, false, false},
-      {ERROR_ACCESS_DENIED, true, false},     {ERROR_INVALID_PARAMETER, true, false},
+      {ERROR_NO_MORE_FILES, true, true},     {ERROR_NO_MORE_FILES, false, true},
+      {ERROR_FILE_NOT_FOUND, true, true},    {ERROR_FILE_NOT_FOUND, false, false},
+      {ERROR_ACCESS_DENIED, true, false},    {ERROR_INVALID_PARAMETER, true, false},
       {ERROR_NETNAME_DELETED, false, false},
   };
   for (const auto& [code, first, ended] : cases) {
@@ -74,7 +74,8 @@ TEST(IdOf, TakesAllOfAWideIdAndNoIdAsUnknown) {
   EXPECT_FALSE(platform::idOf(info).known);
   info.nFileIndexHigh = 0x1;
   info.nFileIndexLow = 0x2A;
-  EXPECT_EQ(platform::idOf(info), (FileId{.volume = 0x55667788, .node = 0x10000002A, .known = true}));
+  EXPECT_EQ(platform::idOf(info),
+            (FileId{.volume = 0x55667788, .node = 0x10000002A, .known = true}));
 }
 
 // Each attempt hands back the next code of the list, the last one for ever.

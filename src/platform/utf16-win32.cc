@@ -38,6 +38,29 @@ void appendUtf16(char32_t point, std::wstring& out) {
   }
 }
 
+// What a first byte says of its sequence: its length (1 for ASCII, 0 for no
+// first byte), its bits of the code point, and the range of the byte after
+// it, narrower where a wider one would let in overlong forms or code points
+// beyond U+10FFFF. Surrogates (after ED) are let in, the one way in which this
+// is more than UTF-8.
+struct Lead {
+  std::size_t size;
+  char32_t bits;
+  std::uint8_t low = 0x80;
+  std::uint8_t high = 0xBF;
+};
+
+Lead leadOf(std::uint8_t byte) {
+  if (byte < 0x80) return {1, byte};
+  if (byte >= 0xC2 && byte <= 0xDF) return {2, byte & 0x1Fu};
+  if (byte == 0xE0) return {3, 0, 0xA0};
+  if (byte >= 0xE1 && byte <= 0xEF) return {3, byte & 0x0Fu};
+  if (byte == 0xF0) return {4, 0, 0x90};
+  if (byte >= 0xF1 && byte <= 0xF3) return {4, byte & 0x07u};
+  if (byte == 0xF4) return {4, 4, 0x80, 0x8F};
+  return {0, 0};
+}
+
 // One code point decoded from the front of a byte text, and how many bytes it
 // took; an ill-formed start takes the longest prefix that could have begun a
 // sequence, so that it stands for one U+FFFD.
@@ -46,32 +69,20 @@ struct Decoded {
   std::size_t size;
 };
 
-// Surrogates (after ED) are let through, the one way in which this is more
-// than UTF-8; overlong forms and points beyond U+10FFFF are not.
 Decoded decode(std::string_view text) {
-  const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
-  const std::uint8_t lead = byte(0);
-  if (lead < 0x80) return {lead, 1};
-  std::size_t size = 0;
-  char32_t point = 0;
-  std::uint8_t low = 0x80;  // the bounds of the first continuation byte
-  std::uint8_t high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    size = 2, point = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    size = 3, point = lead & 0x0F, low = lead == 0xE0 ? 0xA0 : 0x80;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    size = 4, point = lead & 0x07, low = lead == 0xF0 ? 0x90 : 0x80,
-    high = lead == 0xF4 ? 0x8F : 0xBF;
-  } else {
-    return {kReplacement, 1};
+  const Lead lead = leadOf(static_cast<std::uint8_t>(text[0]));
+  if (lead.size == 0) return {kReplacement, 1};
+  char32_t point = lead.bits;
+  std::uint8_t low = lead.low;
+  std::uint8_t high = lead.high;
+  for (std::size_t i = 1; i < lead.size; ++i) {
+    const auto byte = i < text.size() ? static_cast<std::uint8_t>(text[i]) : 0;
+    if (byte < low || byte > high) return {kReplacement, i};
+    point = point << 6 | (byte & 0x3Fu);
+    low = 0x80;
+    high = 0xBF;
   }
-  for (std::size_t i = 1; i < size; ++i) {
-    if (i == text.size() || byte(i) < low || byte(i) > high) return {kReplacement, i};
-    point = point << 6 | (byte(i) & 0x3F);
-    low = 0x80, high = 0xBF;
-  }
-  return {point, size};
+  return {point, lead.size};
 }
 
 }  // namespace

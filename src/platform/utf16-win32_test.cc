@@ -10,7 +10,9 @@ using platform::utf8;
 TEST(Utf16, EveryNameComesBackUnchanged) {
   const std::pair<std::wstring_view, std::string_view> cases[] = {
       {L"fw.trx", "fw.trx"},
-      {L"Pr\u00FCfung-\u20AC", "Pr\xC3\xBC" "fung-\xE2\x82\xAC"},
+      {L"Pr\u00FCfung-\u20AC",
+       "Pr\xC3\xBC"
+       "fung-\xE2\x82\xAC"},
       {L"\xD83D\xDE00.trx", "\xF0\x9F\x98\x80.trx"},  // a pair is one code point
       // a surrogate alone keeps its own three bytes, wherever it stands
       {L"a\xD800.trx", "a\xED\xA0\x80.trx"},
@@ -35,11 +37,17 @@ TEST(Utf16, NamesThatDifferOnlyInLoneSurrogatesStayApart) {
 // hold any bytes: each ill-formed piece shows as one U+FFFD.
 TEST(Utf16, IllFormedBytesBecomeReplacementCharacters) {
   const std::pair<std::string_view, std::wstring_view> cases[] = {
-      {"\xE2\x82" "A", L"\xFFFD" L"A"},       // cut short
-      {"\xC0\xAF", L"\xFFFD\xFFFD"},          // overlong
-      {"\xE0\x80\x80", L"\xFFFD\xFFFD\xFFFD"},  // overlong
+      {"\xE2\x82"
+       "A",
+       L"\xFFFD"
+       L"A"},                                             // cut short
+      {"\xC0\xAF", L"\xFFFD\xFFFD"},                      // overlong
+      {"\xE0\x80\x80", L"\xFFFD\xFFFD\xFFFD"},            // overlong
       {"\xF4\x90\x80\x80", L"\xFFFD\xFFFD\xFFFD\xFFFD"},  // beyond U+10FFFF
-      {"\x80" "a\xFF", L"\xFFFD" L"a\xFFFD"},
+      {"\x80"
+       "a\xFF",
+       L"\xFFFD"
+       L"a\xFFFD"},
       {"\xF0\x9F\x98", L"\xFFFD"},
   };
   for (const auto& [narrow, wide] : cases) EXPECT_EQ(utf16(narrow), wide);
