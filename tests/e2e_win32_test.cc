@@ -146,10 +146,6 @@ TEST_F(WindowsEndToEnd, ImageHeldOpenByAnotherProgramIsChecked) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-}  // namespace
-
-namespace {
-
 // Names that only the "\\?\" form and other systems make: a trailing dot or
 // space, which Win32 paths drop, and device names, which they take for the
 // device. Each is checked as the entry it is (the native build makes the same
@@ -166,14 +162,14 @@ TEST_F(WindowsEndToEnd, NamesThatWin32PathsWouldChangeAreCheckedAsListed) {
   }
   writeImage(top / "nul.trx", "DEMO-1", fits);
   writeImage(top / "CON.trx", "DEMO-1", fits);
+  std::string expected;
+  for (const char* rom : {"CON.trx", "in-aux.trx", "in-com1.trx", "in-con.trx", "in-lpt1.trx",
+                          "nul.trx", "ok.trx", "in-space.trx"}) {
+    expected += block(rom, "DEMO-1", kDemoFits);
+  }
+  expected += block("too-big.trx", "DEMO-1", sizes("16000", "16001", "-1   ")) + "Error\n";
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "td")});
-  EXPECT_EQ(outcome.out,
-            block("CON.trx", "DEMO-1", kDemoFits) + block("in-aux.trx", "DEMO-1", kDemoFits) +
-                block("in-com1.trx", "DEMO-1", kDemoFits) +
-                block("in-con.trx", "DEMO-1", kDemoFits) +
-                block("in-lpt1.trx", "DEMO-1", kDemoFits) + block("nul.trx", "DEMO-1", kDemoFits) +
-                block("ok.trx", "DEMO-1", kDemoFits) + block("in-space.trx", "DEMO-1", kDemoFits) +
-                block("too-big.trx", "DEMO-1", sizes("16000", "16001", "-1   ")) + "Error\n");
+  EXPECT_EQ(outcome.out, expected);
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, kErrorStatus);
 }

@@ -72,7 +72,8 @@ std::string describe(DWORD code) {
   return description;
 }
 
-// Takes the last error first, before building the message can change it.
+// The last error unless `code` is given, taken before building the message
+// can change it.
 Error systemError(const char* operation, const std::string& path, DWORD code = GetLastError()) {
   return {std::string(operation) + " " + path + ": " + describe(code)};
 }
