@@ -41,6 +41,9 @@ add_executable(e2e_tests
 target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
 target_include_directories(e2e_tests SYSTEM PRIVATE ${JSON_INCLUDE_DIR})
 target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
+if(WIN32)
+  target_link_libraries(e2e_tests PRIVATE version)
+endif()
 add_dependencies(e2e_tests rom-size-validator)
 add_test(NAME e2e COMMAND e2e_tests)
 # The JUnit report as a real XML parser reads it.

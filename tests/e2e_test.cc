@@ -12,7 +12,8 @@ std::string usage(const fs::path& program) {
          "  -f string\n    \trom file\n"
          "  -json string\n    \talso write a JSON report to this file "
          "(\"-\": standard output, in place of the text)\n"
-         "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
+         "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard "
+         "output)\n"
          "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
          "error\n"
          "  -version\n    \tprint the version and exit\n";

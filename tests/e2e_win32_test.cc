@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "platform/utf16-win32.h"
+#include "version.h"
 
 namespace {
 
@@ -225,6 +226,24 @@ TEST(WindowsProgram, DeclaresItselfAwareOfLongPaths) {
   EXPECT_NE(manifest.find("<ws2:longPathAware>true</ws2:longPathAware>"), std::string::npos)
       << manifest;
   FreeLibrary(module);
+}
+
+// Explorer, installers and inventory tools read the version resource.
+TEST(WindowsProgram, CarriesItsVersion) {
+  const std::wstring program = builtProgram().wstring();
+  DWORD ignored = 0;
+  std::vector<char> info(GetFileVersionInfoSizeW(program.c_str(), &ignored));
+  ASSERT_FALSE(info.empty());
+  ASSERT_TRUE(
+      GetFileVersionInfoW(program.c_str(), 0, static_cast<DWORD>(info.size()), info.data()));
+  for (const wchar_t* name : {L"ProductVersion", L"FileVersion"}) {
+    wchar_t* value = nullptr;
+    UINT length = 0;
+    const std::wstring key = std::wstring(L"\\StringFileInfo\\040904B0\\") + name;
+    ASSERT_TRUE(
+        VerQueryValueW(info.data(), key.c_str(), reinterpret_cast<void**>(&value), &length));
+    EXPECT_EQ(platform::utf8(std::wstring_view(value, wcsnlen(value, length))), kToolVersion);
+  }
 }
 
 }  // namespace

@@ -77,8 +77,12 @@ Json imageJson(const ImageResult& result) {
 Error writeHead(JsonReport& report) {
   report.headWritten = true;
   const Json head = {{"tool", "rom-size-validator"}, {"version", kToolVersion}};
-  return writeReport(report.out,
-                     "{" + members(head) + ",\"catalogue\":" + report.catalogue + ",\"images\":[");
+  std::string text = "{";
+  text += members(head);
+  text += R"(,"catalogue":)";
+  text += report.catalogue;
+  text += R"(,"images":[)";
+  return writeReport(report.out, text);
 }
 
 }  // namespace
