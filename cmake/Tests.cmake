@@ -12,6 +12,7 @@ endif()
 
 add_executable(unit_tests
   src/catalogue/catalogue_json_test.cc
+  src/catalogue/lint_catalogue_test.cc
   src/catalogue/load_rom_configs_test.cc
   src/catalogue/size_text_test.cc
   src/image/header_test.cc

@@ -18,15 +18,15 @@ namespace {
 constexpr std::string_view kFileName = "products.json";
 
 // Only content that JSON allows can give records, and then one per element.
-void checkAgainstJsonReader(std::string_view content,
-                            const Result<std::vector<OstrelRomConfig>>& records) {
-  if (records.error) return;
+void checkAgainstJsonReader(std::string_view content, const Result<ParsedCatalogue>& catalogue) {
+  if (catalogue.error) return;
+  const std::vector<OstrelRomConfig>& records = catalogue.value.records;
   invariant(!content.starts_with("\xEF\xBB\xBF"), "a byte-order mark is refused");
   const nlohmann::json document =
       nlohmann::json::parse(content.begin(), content.end(), nullptr, false);
   invariant(!document.is_discarded(), "records come only from valid JSON");
   invariant(document.is_null() || document.is_array(), "records come only from an array or null");
-  invariant(document.is_null() ? records.value.empty() : document.size() == records.value.size(),
+  invariant(document.is_null() ? records.empty() : document.size() == records.size(),
             "one record per element");
 }
 
@@ -63,14 +63,14 @@ void checkIndex(const std::vector<OstrelRomConfig>& records, const RomConfigs& i
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view content(reinterpret_cast<const char*>(data), size);
-  Result<std::vector<OstrelRomConfig>> records = parseCatalogue(content, kFileName);
-  checkAgainstJsonReader(content, records);
-  if (records.error) {
-    checkError(records.error);
+  const Result<ParsedCatalogue> catalogue = parseCatalogue(content, kFileName);
+  checkAgainstJsonReader(content, catalogue);
+  if (catalogue.error) {
+    checkError(catalogue.error);
     return 0;
   }
-  const std::vector<OstrelRomConfig> parsed = records.value;
-  const Result<RomConfigs> index = indexRomConfigs(std::move(records.value), kFileName);
+  const std::vector<OstrelRomConfig>& parsed = catalogue.value.records;
+  const Result<RomConfigs> index = indexRomConfigs(parsed, kFileName);
   if (index.error) {
     invariant(index.error.text.starts_with(std::string(kFileName) + ": product \"") &&
                   index.error.text.ends_with("\" is not a hexadecimal size"),

@@ -12,6 +12,7 @@ struct Options {
   std::string productsPath;  // -c
   std::string jsonPath;      // -json; "-" is standard output
   std::string junitPath;     // -junit
+  bool lint = false;         // -lint
   bool verbose = false;      // -v
   bool version = false;      // -version
 };
@@ -35,6 +36,7 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      &Options::jsonPath},
     {"junit", "also write a JUnit XML report to this file (\"-\": standard output)",
      &Options::junitPath},
+    {"lint", "point out catalogue mistakes that loading accepts silently", &Options::lint},
     {"v", "say which catalogue is used and sum up the images checked, on standard error",
      &Options::verbose},
     {"version", "print the version and exit", &Options::version},

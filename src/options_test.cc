@@ -36,6 +36,8 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-d", "dir", "rest", "-x"}, {"", "dir", ""}, "unexpected argument: rest"},
       {{"-json", "r.json", "--junit=r.xml"}, {.jsonPath = "r.json", .junitPath = "r.xml"}, ""},
       {{"-v", "-f", "a"}, {.romFile = "a", .verbose = true}, ""},
+      {{"-lint", "-d", "dir"}, {.romDir = "dir", .lint = true}, ""},
+      {{"--lint=true", "-lint=0"}, {}, ""},
       {{"-f", "a", "-v"}, {.romFile = "a", .verbose = true}, ""},
       {{"-v", "-v=false"}, {}, ""},
       {{"--v=1", "-version=t"}, {.verbose = true, .version = true}, ""},
@@ -68,23 +70,26 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.productsPath, c.expected.productsPath) << where;
     EXPECT_EQ(parsed.options.jsonPath, c.expected.jsonPath) << where;
     EXPECT_EQ(parsed.options.junitPath, c.expected.junitPath) << where;
+    EXPECT_EQ(parsed.options.lint, c.expected.lint) << where;
     EXPECT_EQ(parsed.options.verbose, c.expected.verbose) << where;
     EXPECT_EQ(parsed.options.version, c.expected.version) << where;
   }
 }
 
 TEST(UsageText, ListsTheOptionsByName) {
-  EXPECT_EQ(usageText("./rsv"),
-            "Usage of ./rsv:\n"
-            "  -c string\n    \tpath to products.json\n"
-            "  -d string\n    \trom dir\n"
-            "  -f string\n    \trom file\n"
-            "  -json string\n    \talso write a JSON report to this file "
-            "(\"-\": standard output, in place of the text)\n"
-            "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
-            "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
-            "error\n"
-            "  -version\n    \tprint the version and exit\n");
+  EXPECT_EQ(
+      usageText("./rsv"),
+      "Usage of ./rsv:\n"
+      "  -c string\n    \tpath to products.json\n"
+      "  -d string\n    \trom dir\n"
+      "  -f string\n    \trom file\n"
+      "  -json string\n    \talso write a JSON report to this file "
+      "(\"-\": standard output, in place of the text)\n"
+      "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
+      "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+      "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
+      "error\n"
+      "  -version\n    \tprint the version and exit\n");
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "rom_size_validator.h"
 
+#include <optional>
+#include <vector>
+
+#include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
 #include "image/validate_rom.h"
 #include "image/validate_rom_dir.h"
@@ -16,13 +20,25 @@ namespace {
   fatal(problem.text);
 }
 
-Result<bool> runMode(const Options& options, const RomConfigs& romConfigs, Reports& reports) {
-  if (options.romFile.empty() && options.romDir.empty()) return {false, {"invalid param..."}};
+// With -lint alone the findings are the text report; beside images they come
+// first, on the stream that does not carry the blocks.
+Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
+                     const std::string& findingText, Reports& reports) {
+  const bool noImages = options.romFile.empty() && options.romDir.empty();
+  if (noImages && !options.lint) return {false, {"invalid param..."}};
   if (!options.romFile.empty() && !options.romDir.empty()) {
     return {false, {"invalid param...you can not specific both file and dir!"}};
   }
-  return !options.romFile.empty() ? validateRom(options.romFile, romConfigs, reports)
-                                  : ValidateRomDir(options.romDir, romConfigs, reports);
+  if (noImages && reports.text) {
+    printOut(findingText);
+  } else if (!findingText.empty()) {
+    printErr(findingText);
+  }
+  if (noImages) return {findingText.empty(), {}};
+  const Result<bool> fits = !options.romFile.empty()
+                                ? validateRom(options.romFile, romConfigs, reports)
+                                : ValidateRomDir(options.romDir, romConfigs, reports);
+  return {fits.value && findingText.empty(), fits.error};
 }
 
 }  // namespace
@@ -41,11 +57,15 @@ void runTool(std::span<const std::string> arguments) {
   }
   Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.verbose);
   checkErr(reports.error);
-  CatalogueOrigin catalogue = catalogueOrigin(options.productsPath);
-  const Result<RomConfigs> romConfigs = loadRomConfigs(catalogue);
-  if (romConfigs.error) endWithProblem(reports.value, romConfigs.error);
-  noteCatalogue(reports.value, catalogue, romConfigs.value.size());
-  const Result<bool> fits = runMode(options, romConfigs.value, reports.value);
+  CatalogueOrigin origin = catalogueOrigin(options.productsPath);
+  const Result<LoadedCatalogue> catalogue = loadRomConfigs(origin);
+  if (catalogue.error) endWithProblem(reports.value, catalogue.error);
+  const RomConfigs& romConfigs = catalogue.value.romConfigs;
+  std::optional<std::vector<Finding>> findings;
+  if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
+  noteCatalogue(reports.value, origin, romConfigs.size(), findings);
+  const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
+  const Result<bool> fits = runMode(options, romConfigs, findingText, reports.value);
   if (fits.error) endWithProblem(reports.value, fits.error);
   checkErr(finishReports(reports.value, fits.value ? Verdict::kOk : Verdict::kError));
   if (reports.value.text) printOut(fits.value ? "OK\n" : "Error\n");

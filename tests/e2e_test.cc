@@ -14,6 +14,7 @@ std::string usage(const fs::path& program) {
          "(\"-\": standard output, in place of the text)\n"
          "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard "
          "output)\n"
+         "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
          "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
          "error\n"
          "  -version\n    \tprint the version and exit\n";

@@ -61,29 +61,76 @@ struct TrackedIterator {
   bool operator==(const TrackedIterator& other) const { return at == other.at; }
 };
 
+// Follows the parser through the content to tell where each token it reports
+// starts. The parser reports a token once it has read it, a number with one
+// byte more; what lies between two tokens is white space, "," or ":".
+struct TokenTracker {
+  std::string_view content;
+  std::size_t offset = 0;  // how far the content is counted
+  TextPosition at{1, 1};
+
+  void step() {
+    at = content[offset] == '\n' ? TextPosition{at.line + 1, 1}
+                                 : TextPosition{at.line, at.column + 1};
+    ++offset;
+  }
+
+  // The start of the token that the parser has read, `end` bytes into the content.
+  TextPosition start(std::size_t end) {
+    while (offset < end &&
+           std::string_view(" \t\r\n,:").find(content[offset]) != std::string_view::npos) {
+      step();
+    }
+    const TextPosition tokenStart = at;
+    while (offset < end) step();
+    return tokenStart;
+  }
+};
+
 // Builds records from the parser's events, which come in document order. A
 // value of the wrong kind or shape is noted and skipped, so that a syntax
 // error later in the content still takes precedence, as truncation must.
 struct CatalogueHandler {
   std::vector<OstrelRomConfig> records;
+  std::vector<RecordLayout> layouts;
   std::string problem;  // the first value of the wrong kind or shape
   std::size_t problemOffset = 0;
   std::string syntaxError;
   bool truncated = false;
   std::string_view content;
   const char* const* furthest = nullptr;  // how far the parser has read
+  TokenTracker tokens;
 
   int depth = 0;
   bool inRecord = false;
   std::optional<Field> field;  // the field the last key names
   int skipDepth = 0;           // inside a value that is not ours
 
+  std::size_t readSoFar() const { return static_cast<std::size_t>(*furthest - content.data()); }
+
   bool fail(std::string_view what) {
     if (problem.empty()) {
       problem = recordName() + std::string(what);
-      problemOffset = static_cast<std::size_t>(*furthest - content.data());
+      problemOffset = readSoFar();
     }
     return true;
+  }
+
+  // Every event that reads a value calls this first; a value of a record's
+  // key is noted against the key.
+  TextPosition valueStart(bool isNull = false) {
+    const TextPosition at = tokens.start(readSoFar());
+    if (skipDepth == 0 && inRecord) {
+      KeyEntry& entry = layouts.back().keys.back();
+      entry.value = at;
+      entry.null = isNull;
+    }
+    return at;
+  }
+
+  void startRecord(TextPosition at) {
+    records.emplace_back();
+    layouts.push_back({at, {}});
   }
 
   std::string recordName() const {
@@ -107,19 +154,33 @@ struct CatalogueHandler {
   }
 
   bool null() {
-    if (depth == 1) records.emplace_back();
+    const TextPosition at = valueStart(true);
+    if (depth == 1) startRecord(at);
     return true;  // null leaves a field as it is
   }
-  bool boolean(bool /*value*/) { return value("a boolean"); }
-  bool number_integer(std::int64_t number) { return setNumber(number); }
+  bool boolean(bool /*value*/) {
+    valueStart();
+    return value("a boolean");
+  }
+  bool number_integer(std::int64_t number) {
+    valueStart();
+    return setNumber(number);
+  }
   bool number_unsigned(std::uint64_t number) {
+    valueStart();
     if (number > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
       return outOfRange(std::to_string(number));
     }
     return setNumber(static_cast<std::int64_t>(number));
   }
-  bool number_float(double /*value*/, const std::string& text) { return outOfRange(text); }
-  bool binary(Json::binary_t& /*value*/) { return value("binary data"); }
+  bool number_float(double /*value*/, const std::string& text) {
+    valueStart();
+    return outOfRange(text);
+  }
+  bool binary(Json::binary_t& /*value*/) {
+    valueStart();
+    return value("binary data");
+  }
 
   // The field of the current record that a value here would set, if any.
   const Field* fieldHere() const { return skipDepth == 0 && inRecord && field ? &*field : nullptr; }
@@ -139,6 +200,7 @@ struct CatalogueHandler {
   }
 
   bool string(std::string& text) {
+    valueStart();
     const Field* target = fieldHere();
     if (!target || !std::holds_alternative<TextField>(*target)) return value("a string");
     records.back().*std::get<TextField>(*target) = text;
@@ -149,12 +211,13 @@ struct CatalogueHandler {
   bool start_array(std::size_t /*size*/) { return startContainer("an array"); }
 
   bool startContainer(std::string_view kind) {
+    const TextPosition at = valueStart();
     if (skipDepth > 0 || (inRecord && !field)) {
       ++skipDepth;
     } else if (depth == 0 && kind == "an array") {
       // the list of products
     } else if (depth == 1 && kind == "an object") {
-      records.emplace_back();
+      startRecord(at);
       inRecord = true;
     } else {
       value(kind);
@@ -165,7 +228,11 @@ struct CatalogueHandler {
   }
 
   bool key(std::string& name) {
-    if (skipDepth == 0) field = fieldForKey(name);
+    const TextPosition at = tokens.start(readSoFar());
+    if (skipDepth == 0) {
+      field = fieldForKey(name);
+      layouts.back().keys.push_back({name, field, at});
+    }
     return true;
   }
 
@@ -173,6 +240,7 @@ struct CatalogueHandler {
   bool end_array() { return endContainer(); }
 
   bool endContainer() {
+    tokens.start(readSoFar());
     --depth;
     if (skipDepth > 0) {
       --skipDepth;
@@ -203,8 +271,7 @@ std::string lineAndColumn(std::string_view content, std::size_t offset) {
 
 }  // namespace
 
-Result<std::vector<OstrelRomConfig>> parseCatalogue(std::string_view content,
-                                                    std::string_view fileName) {
+Result<ParsedCatalogue> parseCatalogue(std::string_view content, std::string_view fileName) {
   const std::string prefix = std::string(fileName) + ": ";
   // The parser would skip a byte-order mark by itself; the format has none.
   if (content.starts_with("\xEF\xBB\xBF")) {
@@ -219,6 +286,7 @@ Result<std::vector<OstrelRomConfig>> parseCatalogue(std::string_view content,
   const char* furthest = content.data();
   handler.content = content;
   handler.furthest = &furthest;
+  handler.tokens.content = content;
   const TrackedIterator begin{content.data(), &furthest};
   const TrackedIterator end{content.data() + content.size(), &furthest};
   if (!Json::sax_parse(begin, end, &handler)) {
@@ -228,5 +296,5 @@ Result<std::vector<OstrelRomConfig>> parseCatalogue(std::string_view content,
   if (!handler.problem.empty()) {
     return {{}, {prefix + lineAndColumn(content, handler.problemOffset) + ": " + handler.problem}};
   }
-  return {std::move(handler.records), {}};
+  return {{std::move(handler.records), std::move(handler.layouts)}, {}};
 }

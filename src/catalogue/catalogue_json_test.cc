@@ -4,10 +4,15 @@
 
 namespace {
 
+ParsedCatalogue parsedWithLayouts(std::string_view content) {
+  Result<ParsedCatalogue> catalogue = parseCatalogue(content, "products.json");
+  EXPECT_FALSE(catalogue.error) << content << ": " << catalogue.error.text;
+  EXPECT_EQ(catalogue.value.records.size(), catalogue.value.layouts.size());
+  return catalogue.value;
+}
+
 std::vector<OstrelRomConfig> parsed(std::string_view content) {
-  Result<std::vector<OstrelRomConfig>> records = parseCatalogue(content, "products.json");
-  EXPECT_FALSE(records.error) << content << ": " << records.error.text;
-  return records.value;
+  return parsedWithLayouts(content).records;
 }
 
 std::string errorOf(std::string_view content) {
@@ -50,6 +55,43 @@ TEST(ParseCatalogue, NullLeavesFieldsAsTheyAre) {
   EXPECT_EQ(records[0].ProductId, "");
   EXPECT_EQ(records[1].ProductId, "A");
   EXPECT_EQ(records[1].RomSize, 0);
+}
+
+TEST(ParseCatalogue, NotesWhereEachRecordAndEachOfItsKeysAndValuesStart) {
+  // A number is read one byte past its end; nested keys are not the record's.
+  const ParsedCatalogue catalogue = parsedWithLayouts(
+      "[ {\"RomSize\":7,\"Notes\" : {\"Config\":[1,2]},\n"
+      "\t\"productid\":\r\n  \"A\",\"RomSize\":null}\n"
+      ", null,{}\n"
+      "]");
+  ASSERT_EQ(catalogue.layouts.size(), 3u);
+  const RecordLayout& first = catalogue.layouts[0];
+  EXPECT_EQ(first.start, (TextPosition{1, 3}));
+  ASSERT_EQ(first.keys.size(), 4u);
+  const struct {
+    std::string_view name;
+    std::optional<Field> field;
+    TextPosition key;
+    TextPosition value;
+    bool null;
+  } expected[] = {
+      {"RomSize", &OstrelRomConfig::RomSize, {1, 4}, {1, 14}, false},
+      {"Notes", std::nullopt, {1, 16}, {1, 26}, false},
+      {"productid", &OstrelRomConfig::ProductId, {2, 2}, {3, 3}, false},
+      {"RomSize", &OstrelRomConfig::RomSize, {3, 7}, {3, 17}, true},
+  };
+  for (std::size_t i = 0; i < first.keys.size(); ++i) {
+    const KeyEntry& key = first.keys[i];
+    EXPECT_EQ(key.name, expected[i].name);
+    EXPECT_EQ(key.field, expected[i].field) << key.name;
+    EXPECT_EQ(key.key, expected[i].key) << key.name;
+    EXPECT_EQ(key.value, expected[i].value) << key.name;
+    EXPECT_EQ(key.null, expected[i].null) << key.name;
+  }
+  EXPECT_EQ(catalogue.records[0].RomSize, 7);
+  EXPECT_EQ(catalogue.layouts[1].start, (TextPosition{4, 3}));
+  EXPECT_EQ(catalogue.layouts[2].start, (TextPosition{4, 8}));
+  EXPECT_TRUE(catalogue.layouts[1].keys.empty() && catalogue.layouts[2].keys.empty());
 }
 
 TEST(ParseCatalogue, TakesIntegersWithinSignedSixtyFourBits) {

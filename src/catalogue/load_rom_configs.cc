@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "catalogue/catalogue_json.h"
 #include "catalogue/size_text.h"
 #include "platform/platform.h"
 
@@ -28,17 +27,6 @@ Result<std::int64_t> sizeOf(const OstrelRomConfig& record, TextField field,
   return {0,
           {std::string(fileName) + ": product \"" + record.ProductId +
            "\": " + std::string(keyName(field)) + " \"" + text + "\" is not a hexadecimal size"}};
-}
-
-Result<std::int64_t> maxRomSize(const OstrelRomConfig& record, std::string_view fileName) {
-  Result<std::int64_t> max = sizeOf(record, kFlashSize, fileName);
-  for (const TextField key : kSubtractedSizes) {
-    if (max.error) break;
-    const Result<std::int64_t> partition = sizeOf(record, key, fileName);
-    max.value -= partition.value;
-    max.error = partition.error;
-  }
-  return max;
 }
 
 // What could be read; a read error leaves the content short, and parsing
@@ -77,6 +65,17 @@ Result<std::optional<platform::File>> openCatalogue(CatalogueOrigin& origin) {
 
 }  // namespace
 
+Result<std::int64_t> maxRomSize(const OstrelRomConfig& record, std::string_view fileName) {
+  Result<std::int64_t> max = sizeOf(record, kFlashSize, fileName);
+  for (const TextField key : kSubtractedSizes) {
+    if (max.error) break;
+    const Result<std::int64_t> partition = sizeOf(record, key, fileName);
+    max.value -= partition.value;
+    max.error = partition.error;
+  }
+  return max;
+}
+
 std::string defaultCataloguePath(std::string_view programPath, PathRules rules) {
   std::string path(directoryPart(programPath, rules));
   const char separator = pathSeparator(rules);
@@ -106,7 +105,7 @@ Result<RomConfigs> indexRomConfigs(std::vector<OstrelRomConfig> records,
   return index;
 }
 
-Result<RomConfigs> loadRomConfigs(CatalogueOrigin& origin) {
+Result<LoadedCatalogue> loadRomConfigs(CatalogueOrigin& origin) {
   Result<std::optional<platform::File>> file = openCatalogue(origin);
   if (file.error) return {{}, file.error};
   std::string content;
@@ -115,9 +114,11 @@ Result<RomConfigs> loadRomConfigs(CatalogueOrigin& origin) {
     if (const Error closed = platform::closeFile(*file.value)) return {{}, closed};
   }
   const std::string_view fileName = baseName(origin.path, platform::kPathRules);
-  Result<std::vector<OstrelRomConfig>> records = parseCatalogue(content, fileName);
-  if (records.error) return {{}, records.error};
-  return indexRomConfigs(std::move(records.value), fileName);
+  Result<ParsedCatalogue> parsed = parseCatalogue(content, fileName);
+  if (parsed.error) return {{}, parsed.error};
+  Result<RomConfigs> index = indexRomConfigs(parsed.value.records, fileName);
+  if (index.error) return {{}, index.error};
+  return {{std::move(parsed.value), std::move(index.value)}, {}};
 }
 
 CatalogueOrigin catalogueOrigin(std::string productsPath) {

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalogue/catalogue_json.h"
 #include "catalogue/rom_config.h"
 #include "platform/error.h"
 #include "platform/path.h"
@@ -13,6 +14,8 @@ std::string defaultCataloguePath(std::string_view programPath, PathRules rules);
 // The catalogue beside the tool's source in a developer's workspace: under
 // `gopath`, else under `home`'s "go" folder.
 std::string workspaceCataloguePath(std::string_view gopath, std::string_view home, PathRules rules);
+// The flash size less every partition that is not part of the image.
+Result<std::int64_t> maxRomSize(const OstrelRomConfig& record, std::string_view fileName);
 // Derives each product's MaxRomSize and files it under its id, a later record
 // replacing an earlier one.
 Result<RomConfigs> indexRomConfigs(std::vector<OstrelRomConfig> records, std::string_view fileName);
@@ -30,5 +33,11 @@ struct CatalogueOrigin {
 // program, which falls back to the workspace's.
 CatalogueOrigin catalogueOrigin(std::string productsPath);
 
+// The catalogue as the file has it, and its products by id.
+struct LoadedCatalogue {
+  ParsedCatalogue parsed;
+  RomConfigs romConfigs;
+};
+
 // Finds, reads and indexes the catalogue, completing `origin` as it goes.
-Result<RomConfigs> loadRomConfigs(CatalogueOrigin& origin);
+Result<LoadedCatalogue> loadRomConfigs(CatalogueOrigin& origin);

@@ -87,9 +87,20 @@ Error writeHead(JsonReport& report) {
 
 }  // namespace
 
-void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products) {
-  report.catalogue = dumped(
-      {{"path", origin.path}, {"foundBy", sourceName(origin.foundBy)}, {"products", products}});
+void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products,
+                   const std::optional<std::vector<Finding>>& findings) {
+  Json catalogue = {
+      {"path", origin.path}, {"foundBy", sourceName(origin.foundBy)}, {"products", products}};
+  if (findings) {
+    Json& list = catalogue["findings"] = Json::array();
+    for (const Finding& finding : *findings) {
+      list.push_back({{"line", finding.at.line},
+                      {"column", finding.at.column},
+                      {"product", finding.productId},
+                      {"message", finding.message}});
+    }
+  }
+  report.catalogue = dumped(catalogue);
 }
 
 Error addImage(JsonReport& report, const ImageResult& result) {

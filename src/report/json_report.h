@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
 #include "image/image_result.h"
 #include "platform/error.h"
@@ -18,7 +21,9 @@ struct JsonReport {
   bool anyImage = false;
 };
 
-void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products);
+// The catalogue's member lists the findings of -lint, when it was asked for.
+void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products,
+                   const std::optional<std::vector<Finding>>& findings);
 Error addImage(JsonReport& report, const ImageResult& result);
 // `problem` is the fatal report's error when the verdict is kFatal.
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,

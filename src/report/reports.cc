@@ -49,8 +49,9 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
   return reports;
 }
 
-void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products) {
-  if (reports.json) noteCatalogue(*reports.json, origin, products);
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
+                   const std::optional<std::vector<Finding>>& findings) {
+  if (reports.json) noteCatalogue(*reports.json, origin, products, findings);
   if (!reports.verbose) return;
   std::string line = "catalogue: " + origin.path + " (" + std::to_string(products) + " products)";
   if (origin.foundBy == CatalogueSource::kWorkspace) {

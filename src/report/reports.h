@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
 #include "image/image_result.h"
 #include "platform/error.h"
@@ -24,7 +26,9 @@ struct Reports {
 // place of the text.
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
                             bool verbose);
-void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products);
+// `findings` are there when the catalogue was linted.
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
+                   const std::optional<std::vector<Finding>>& findings);
 // Hands one image's result, in sweep order, to every report; yes when the
 // image fits. The problem of an image that could not be checked comes back.
 Result<bool> reportResult(Reports& reports, const ImageResult& result);
