@@ -2,6 +2,7 @@
 // byte, and how it ends.
 #include <thread>
 
+#include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
 
 namespace {
@@ -57,6 +58,9 @@ TEST_F(StartUp, InsistsOnExactlyOneMode) {
       {{}, "invalid param...\n"},
       {{"-f=", "-d="}, "invalid param...\n"},
       {{"-f", "a.trx", "-d", "dir"}, "invalid param...you can not specific both file and dir!\n"},
+      {{"-lint", "-f", "a.trx", "-d", "dir"},
+       "invalid param...you can not specific both file and dir!\n"},
+      {{"-lint=false"}, "invalid param...\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = run(arguments);
@@ -335,6 +339,79 @@ TEST_F(Sweep, DeepTreeIsSwept) {
   writeImage(deep / "fw.trx", "DEMO-1", 14680064);
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
   EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
+using Lint = EndToEnd;
+
+// DEMO-1 with its Config misspelt, which leaves 64 KiB too much for the image.
+constexpr std::string_view kMisspeltCatalogue =
+    R"([{"ProductId":"DEMO-1","FlashSize":"1000000","Bootloader":"30000",)"
+    R"("Configs":"10000","Factory":"10000","Storage":"10000"}])";
+constexpr std::string_view kMisspeltFinding =
+    R"(:1:67: product "DEMO-1": unknown key "Configs" is ignored; did you mean "Config"?)"
+    "\n";
+
+TEST_F(Lint, AloneListsTheFindingsThenTheVerdict) {
+  writeFile(dir / "products.json", kFaultyCatalogue);
+  const Outcome faulty = run({"-lint", "-c", "products.json"});
+  EXPECT_EQ(faulty.out, std::string(kFaultyCatalogueFindings) + "Error\n");
+  EXPECT_EQ(faulty.err, "");
+  EXPECT_EQ(faulty.status, kErrorStatus);
+  writeFile(dir / "products.json", kMendedCatalogue);
+  const Outcome mended = run({"--lint=true", "-c", "products.json"});
+  EXPECT_EQ(mended.out, "OK\n");
+  EXPECT_EQ(mended.err, "");
+  EXPECT_EQ(mended.status, 0);
+}
+
+TEST_F(Lint, NamesTheCatalogueWhereItWasFound) {
+  program = programCopy(kMisspeltCatalogue);
+  const Outcome outcome = run({"-lint"});
+  EXPECT_EQ(outcome.out, utf8(program.parent_path() / "products.json") +
+                             std::string(kMisspeltFinding) + "Error\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
+TEST_F(Lint, LoadErrorsStayFatal) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[{]", "products.json: parse error at line 1, column 3"},
+      {R"([{"ProductId":"A","Storage":"0x10000"}])", R"(Storage "0x10000" is not a hexadecimal)"},
+  };
+  for (const auto& [content, expected] : cases) {
+    const Outcome outcome = run({"-lint", "-c", catalogue(content)});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_NE(fatalMessage(outcome.err).find(expected), std::string::npos) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+TEST_F(Lint, WithImagesFindingsComeFirstOnStandardErrorAndTurnTheVerdict) {
+  const fs::path roms = dir / "roms";
+  writeImage(roms / "demo-1" / "fw-1.0.trx", "DEMO-1", 14680064);
+  writeImage(roms / "demo-1" / "fw-1.1.trx", "DEMO-1", 16384000);
+  const std::string path = catalogue(kMisspeltCatalogue);
+  const std::string findings = path + std::string(kMisspeltFinding);
+  const std::string first = block("fw-1.0.trx", "DEMO-1", sizes("16064", "14336", "1728 "));
+  const std::string second = block("fw-1.1.trx", "DEMO-1", sizes("16064", "16000", "64   "));
+
+  const Outcome swept = run({"-lint", "-c", path, "-d", utf8(roms)});
+  EXPECT_EQ(swept.out, first + second + "Error\n");
+  EXPECT_EQ(swept.err, findings);
+  EXPECT_EQ(swept.status, kErrorStatus);
+  const Outcome merged = runMerged({"-c", path, "-d", utf8(roms), "-lint"});
+  EXPECT_EQ(merged.out, findings + first + second + "Error\n");
+  const Outcome single = run({"-lint", "-c", path, "-f", utf8(roms / "demo-1" / "fw-1.0.trx")});
+  EXPECT_EQ(single.out, first + "Error\n");
+  EXPECT_EQ(single.err, findings);
+  EXPECT_EQ(single.status, kErrorStatus);
+}
+
+TEST_F(Lint, CleanCatalogueLeavesTheVerdictToTheImages) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-lint", "-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
 }
 
