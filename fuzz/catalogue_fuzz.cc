@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "catalogue/catalogue_json.h"
+#include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
 #include "invariant.h"
 
@@ -59,6 +60,28 @@ void checkIndex(const std::vector<OstrelRomConfig>& records, const RomConfigs& i
   }
 }
 
+// Each finding points into the content, and they come in file order.
+void checkFindings(std::string_view content, const std::vector<Finding>& findings) {
+  std::vector<std::size_t> lineLengths{0};
+  for (const char c : content) {
+    if (c == '\n') {
+      lineLengths.push_back(0);
+    } else {
+      ++lineLengths.back();
+    }
+  }
+  TextPosition previous{1, 1};
+  for (const Finding& finding : findings) {
+    const TextPosition at = finding.at;
+    invariant(at.line >= 1 && at.line <= lineLengths.size() && at.column >= 1 &&
+                  at.column <= lineLengths[at.line - 1],
+              "a finding points at a byte of the content");
+    invariant(at.line > previous.line || (at.line == previous.line && at.column >= previous.column),
+              "findings come in file order");
+    previous = at;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -78,5 +101,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   checkIndex(parsed, index.value);
+  checkFindings(content, lintCatalogue(catalogue.value));
   return 0;
 }

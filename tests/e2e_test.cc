@@ -407,6 +407,12 @@ TEST_F(Lint, WithImagesFindingsComeFirstOnStandardErrorAndTurnTheVerdict) {
   EXPECT_EQ(single.status, kErrorStatus);
 }
 
+TEST_F(Lint, BundledExampleIsClean) {
+  const Outcome outcome = run({"-lint"});  // the build puts it beside the program
+  EXPECT_EQ(outcome.out, "OK\n");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 TEST_F(Lint, CleanCatalogueLeavesTheVerdictToTheImages) {
   writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
   const Outcome outcome = run({"-lint", "-c", catalogue(), "-d", utf8(dir / "roms")});

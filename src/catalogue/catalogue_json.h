@@ -14,7 +14,7 @@ struct TextPosition {
   std::size_t line = 0;
   std::size_t column = 0;
 
-  auto operator<=>(const TextPosition&) const = default;
+  bool operator==(const TextPosition&) const = default;
 };
 
 // One key of a record as the file writes it.

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <optional>
+#include <tuple>
 #include <unordered_map>
 
 #include "catalogue/load_rom_configs.h"
@@ -167,15 +168,16 @@ void checkSizes(const RecordInView& view) {
     const std::string& text = view.record.*field;
     const std::optional<std::int64_t> size = hex2int(text);
     if (!size) continue;  // loading refuses it, or never reads it
-    const std::string named = std::string(keyName(field)) + " " + asJson(text);
-    const TextPosition at = valueAt(view.layout, field);
+    std::string message = std::string(keyName(field)) + " " + asJson(text);
     if (*size < 0) {
-      report(view, at, named + " is a negative size (" + std::to_string(*size) + " bytes)");
+      message += " is a negative size (" + std::to_string(*size) + " bytes)";
     } else if (const std::optional<std::int64_t> decimal = meantAsDecimal(text, *size)) {
-      report(view, at,
-             named + " is read as hexadecimal (0x" + text + " = " + std::to_string(*size) +
-                 " bytes); as decimal it would be " + inUnits(*decimal));
+      message += " is read as hexadecimal (0x" + text + " = " + std::to_string(*size) +
+                 " bytes); as decimal it would be " + inUnits(*decimal);
+    } else {
+      continue;
     }
+    report(view, valueAt(view.layout, field), std::move(message));
   }
 }
 
@@ -259,8 +261,9 @@ std::vector<Finding> lintCatalogue(const ParsedCatalogue& catalogue) {
     checkLimit(view);
   }
   checkRepeatedIds(catalogue, findings);
-  std::stable_sort(findings.begin(), findings.end(),
-                   [](const Finding& a, const Finding& b) { return a.at < b.at; });
+  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+    return std::tie(a.at.line, a.at.column) < std::tie(b.at.line, b.at.column);
+  });
   return findings;
 }
 
