@@ -1,6 +1,7 @@
 // The reports for build pipelines: JSON, JUnit, the -v lines and -version.
 #include <nlohmann/json.hpp>
 
+#include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
 
 namespace {
@@ -146,6 +147,43 @@ TEST_F(Reports, VersionNeedsNoCatalogue) {
       << outcome.out;
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
+}
+
+TEST_F(Reports, JsonListsTheCatalogueFindingsOfLint) {
+  writeImage(dir / "roms" / "fw.trx", "CLEAN-1", 100);
+  writeFile(dir / "products.json", kFaultyCatalogue);
+  const Outcome outcome = run({"-lint", "-c", "products.json", "-d", utf8(dir / "roms"), "-json",
+                               utf8(dir / "report.json")});
+  EXPECT_EQ(outcome.err, kFaultyCatalogueFindings);
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  const Json report = jsonAt(dir / "report.json");
+  EXPECT_EQ(report["images"][0]["outcome"], "fits");
+  EXPECT_EQ(report["verdict"], "Error");
+  // The same findings as the lines, member for member.
+  std::string lines;
+  for (const Json& finding : report["catalogue"]["findings"]) {
+    lines += "products.json:" + finding["line"].dump() + ":" + finding["column"].dump() +
+             ": product " + finding["product"].dump() + ": " +
+             finding["message"].get<std::string>() + "\n";
+  }
+  EXPECT_EQ(lines, kFaultyCatalogueFindings);
+}
+
+TEST_F(Reports, JsonOfLintAloneIsAllThatStandardOutputHolds) {
+  writeFile(dir / "products.json", kMendedCatalogue);
+  const Outcome clean = run({"-lint", "-c", "products.json", "-json", "-"});
+  EXPECT_EQ(clean.err, "");
+  EXPECT_EQ(clean.status, 0);
+  const Json report = Json::parse(clean.out);
+  EXPECT_EQ(report["catalogue"]["findings"], Json::array());
+  EXPECT_EQ(report["images"], Json::array());
+  EXPECT_EQ(report["verdict"], "OK");
+  // The lines then go where they cannot break the document.
+  writeFile(dir / "products.json", kFaultyCatalogue);
+  const Outcome faulty = run({"-lint", "-c", "products.json", "-json", "-"});
+  EXPECT_EQ(faulty.err, kFaultyCatalogueFindings);
+  EXPECT_EQ(faulty.status, kErrorStatus);
+  EXPECT_EQ(Json::parse(faulty.out)["verdict"], "Error");
 }
 
 }  // namespace
