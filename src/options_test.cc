@@ -77,19 +77,18 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
 }
 
 TEST(UsageText, ListsTheOptionsByName) {
-  EXPECT_EQ(
-      usageText("./rsv"),
-      "Usage of ./rsv:\n"
-      "  -c string\n    \tpath to products.json\n"
-      "  -d string\n    \trom dir\n"
-      "  -f string\n    \trom file\n"
-      "  -json string\n    \talso write a JSON report to this file "
-      "(\"-\": standard output, in place of the text)\n"
-      "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
-      "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
-      "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
-      "error\n"
-      "  -version\n    \tprint the version and exit\n");
+  EXPECT_EQ(usageText("./rsv"),
+            "Usage of ./rsv:\n"
+            "  -c string\n    \tpath to products.json\n"
+            "  -d string\n    \trom dir\n"
+            "  -f string\n    \trom file\n"
+            "  -json string\n    \talso write a JSON report to this file "
+            "(\"-\": standard output, in place of the text)\n"
+            "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
+            "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+            "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
+            "error\n"
+            "  -version\n    \tprint the version and exit\n");
 }
 
 }  // namespace
