@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <climits>
+#include <sstream>
 
 #include "fixture.h"
 
@@ -118,6 +119,34 @@ TEST_F(PosixEndToEnd, ReadErrorAfterOpeningIsFatal) {
   EXPECT_EQ(outcome.out, kOpening);
   EXPECT_EQ(fatalMessage(outcome.err), "read /proc/self/mem: Input/output error\n");
   EXPECT_EQ(outcome.status, 1);
+}
+
+// A verdict that never reached its reader must not stand as "OK": whatever
+// the run's own end, a lost report ends it with status 1 and says why.
+TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
+  writeImage(dir / "fits" / "fw.trx", "DEMO-1", 14680064);
+  writeImage(dir / "large" / "fw.trx", "DEMO-1", kDemoMax + 1024);
+  writeFile(dir / "broken" / "fw.trx", "not an image");
+  const std::string lost = "write standard output: No space left on device";
+  const std::pair<const char*, std::vector<std::string>> cases[] = {
+      {"fits", {lost}},
+      {"large", {lost}},
+      {"broken", {"file [fw.trx] is not a valid ostrel firmware.", lost}},
+  };
+  const std::string products = catalogue();
+  standardOutput = "/dev/full";
+  for (const auto& [tree, messages] : cases) {
+    const Outcome outcome = run({"-c", products, "-d", utf8(dir / tree)});
+    std::vector<std::string> reported;
+    std::istringstream lines(outcome.err);
+    for (std::string line; std::getline(lines, line);) {
+      reported.push_back(fatalMessage(line + "\n"));
+    }
+    std::vector<std::string> expected;
+    for (const std::string& message : messages) expected.push_back(message + "\n");
+    EXPECT_EQ(reported, expected) << tree;
+    EXPECT_EQ(outcome.status, 1) << tree;
+  }
 }
 
 // Runs the program as a user without special rights, so that file modes bind

@@ -59,6 +59,7 @@ void EndToEnd::SetUp() {
   fs::create_directories(dir);
   home = dir / "home";
   workingDirectory = dir;
+  standardOutput = dir / "stdout.txt";
   program = builtProgram();
 }
 
@@ -74,7 +75,7 @@ Outcome EndToEnd::launch(std::vector<std::string> arguments, const Environment& 
     base.emplace_back(name, value);
   }
   arguments.insert(arguments.begin(), utf8(program));
-  const std::string out = utf8(dir / "stdout.txt");
+  const std::string out = utf8(standardOutput);
   const std::string err = merged ? out : utf8(dir / "stderr.txt");
   return runProcess({utf8(program), arguments, base, utf8(workingDirectory), out, err});
 }

@@ -53,6 +53,7 @@ class EndToEnd : public ::testing::Test {
   fs::path program;
   fs::path home;
   fs::path workingDirectory;
+  fs::path standardOutput;  // a file in `dir` unless a test points it elsewhere
 
  private:
   Outcome launch(std::vector<std::string> arguments, const Environment& environment, bool merged);

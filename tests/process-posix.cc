@@ -67,8 +67,8 @@ Outcome runProcess(const Launch& launch) {
   int status = 0;
   waitpid(pid, &status, 0);
   outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = contentOf(outPath);
-  outcome.err = errPath == outPath ? "" : contentOf(errPath);
+  outcome.out = captured(outPath);
+  outcome.err = errPath == outPath ? "" : captured(errPath);
   return outcome;
 }
 

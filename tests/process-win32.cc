@@ -132,8 +132,8 @@ Outcome runProcess(const Launch& launch) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   outcome.status = status;
-  outcome.out = contentOf(launch.outPath);
-  outcome.err = merged ? "" : contentOf(launch.errPath);
+  outcome.out = captured(launch.outPath);
+  outcome.err = merged ? "" : captured(launch.errPath);
   return outcome;
 }
 

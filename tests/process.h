@@ -22,6 +22,12 @@ inline std::string contentOf(const std::string& path) {
   return content.str();
 }
 
+// What a run left in the file at `path`; a device such as /dev/full keeps
+// nothing to read back.
+inline std::string captured(const std::string& path) {
+  return std::filesystem::is_regular_file(std::filesystem::u8path(path)) ? contentOf(path) : "";
+}
+
 using Environment = std::vector<std::pair<std::string, std::string>>;
 
 // The exit status of a run that ends with "Error", as this system reports it.
@@ -31,7 +37,7 @@ extern const char* const kExecutableSuffix;
 // Runs `program` as a separate process with `arguments` (its own name comes
 // first), the variables of `environment` set on top of this one's, and its
 // output streams captured in the files `outPath` and `errPath` (one file when
-// they are the same), which are then read back.
+// they are the same), which are then read back (see `captured`).
 struct Launch {
   std::string program;
   std::vector<std::string> arguments;

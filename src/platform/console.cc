@@ -14,30 +14,36 @@ std::string& outBuffer() {
   return buffer;
 }
 
-void flushOut() {
-  platform::writeStream(platform::Stream::kOut, outBuffer());
+// What could not be delivered is dropped; the error ends the run.
+Error flushOut() {
+  const Error error = platform::writeStream(platform::Stream::kOut, outBuffer());
   outBuffer().clear();
+  return error;
 }
 
 }  // namespace
 
 void printOut(std::string_view text) {
   outBuffer() += text;
-  if (outBuffer().size() >= kBufferSize) flushOut();
+  if (outBuffer().size() >= kBufferSize) checkErr(flushOut());
 }
 
 void endReportBlock() {
   static const bool console = platform::isConsole(platform::Stream::kOut);
-  if (console) flushOut();
+  if (console) checkErr(flushOut());
 }
 
+// A report that standard output was lost follows the text, which may be the
+// report of what ended the run.
 void printErr(std::string_view text) {
-  flushOut();
-  platform::writeStream(platform::Stream::kErr, text);
+  const Error lost = flushOut();
+  platform::writeStream(platform::Stream::kErr, text);  // nowhere left to report its loss
+  checkErr(lost);
 }
 
+// "OK" and status 0 stand only when the report has been delivered.
 void exitWith(int status) {
-  flushOut();
+  checkErr(flushOut());
   std::exit(status);
 }
 

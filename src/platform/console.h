@@ -5,7 +5,8 @@
 #include "platform/error.h"
 
 // Standard output is buffered; everything written to standard error, and the
-// exit, flushes it first, so the two streams keep their order on one pipe.
+// exit, flushes it first, so the two streams keep their order on one pipe. A
+// write to standard output that fails is a fatal report.
 
 void printOut(std::string_view text);
 // A console sees each report block as soon as it is complete.

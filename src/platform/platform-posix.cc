@@ -43,14 +43,17 @@ Result<File> opened(int fd, std::string path) {
 
 }  // namespace
 
-void writeStream(Stream stream, std::string_view text) {
+// A closed pipe never gets here: SIGPIPE ends the process first, unless the
+// parent chose to ignore it.
+Error writeStream(Stream stream, std::string_view text) {
   const int fd = stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO;
   while (!text.empty()) {
     const ssize_t written = ::write(fd, text.data(), text.size());
     if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;  // nowhere left to report a lost stream
+    if (written < 0) return systemError("write", streamName(stream));
     text.remove_prefix(static_cast<std::size_t>(written));
   }
+  return {};
 }
 
 bool isConsole(Stream stream) {

@@ -179,28 +179,33 @@ HANDLE standardHandle(Stream stream) {
   return GetStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
 
-void writeBytes(HANDLE handle, std::string_view text) {
+// Nothing ends a writer to a closed pipe here, as SIGPIPE does on POSIX: that
+// fails like any other write ("The pipe is being closed.").
+Error writeBytes(HANDLE handle, Stream stream, std::string_view text) {
   while (!text.empty()) {
     DWORD written = 0;
     const auto size = static_cast<DWORD>(std::min<std::size_t>(text.size(), 1 << 20));
-    if (!WriteFile(handle, text.data(), size, &written, nullptr) || written == 0) return;
+    if (!WriteFile(handle, text.data(), size, &written, nullptr)) {
+      return systemError("write", streamName(stream));
+    }
     text.remove_prefix(written);
   }
+  return {};
 }
 
 // A console takes modest pieces, each ending on a whole character.
-void writeConsole(HANDLE handle, std::wstring_view text) {
+Error writeConsole(HANDLE handle, Stream stream, std::wstring_view text) {
   constexpr std::size_t kPiece = 8192;
   while (!text.empty()) {
     std::size_t size = std::min(text.size(), kPiece);
     if (size < text.size() && IS_HIGH_SURROGATE(text[size - 1])) --size;
     DWORD written = 0;
-    if (!WriteConsoleW(handle, text.data(), static_cast<DWORD>(size), &written, nullptr) ||
-        written == 0) {
-      return;
+    if (!WriteConsoleW(handle, text.data(), static_cast<DWORD>(size), &written, nullptr)) {
+      return systemError("write", streamName(stream));
     }
     text.remove_prefix(written);
   }
+  return {};
 }
 
 // Reading a pipe waits for its writer, so only what is already waiting in it
@@ -249,14 +254,14 @@ void appendEntries(const char* buffer, std::vector<DirEntry>& entries) {
 
 }  // namespace
 
-void writeStream(Stream stream, std::string_view text) {
+// A program started without standard handles has no output to lose; only its
+// exit code is asked for.
+Error writeStream(Stream stream, std::string_view text) {
   const HANDLE handle = standardHandle(stream);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return {};
   DWORD mode = 0;
-  if (GetConsoleMode(handle, &mode)) {
-    writeConsole(handle, utf16(text));
-  } else {
-    writeBytes(handle, text);
-  }
+  if (GetConsoleMode(handle, &mode)) return writeConsole(handle, stream, utf16(text));
+  return writeBytes(handle, stream, text);
 }
 
 bool isConsole(Stream stream) {

@@ -21,8 +21,13 @@ extern const char* const kHomeVariable;
 
 enum class Stream { kOut, kErr };
 
+inline const char* streamName(Stream stream) {
+  return stream == Stream::kOut ? "standard output" : "standard error";
+}
+
 // Writes bytes unchanged to a file or pipe; a console shows them as UTF-8 text.
-void writeStream(Stream stream, std::string_view text);
+// A failed write hands back the system's text, as "write standard output: ...".
+Error writeStream(Stream stream, std::string_view text);
 bool isConsole(Stream stream);
 
 std::string localTimestamp();  // "YYYY/MM/DD hh:mm:ss"
