@@ -11,6 +11,7 @@ if(WIN32)
 endif()
 
 add_executable(unit_tests
+  src/catalogue/catalogue_bytes_test.cc
   src/catalogue/catalogue_json_test.cc
   src/catalogue/lint_catalogue_test.cc
   src/catalogue/load_rom_configs_test.cc

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/catalogue_bytes.h"
 #include "catalogue/catalogue_json.h"
 #include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
@@ -18,13 +19,15 @@ namespace {
 
 constexpr std::string_view kFileName = "products.json";
 
-// Only content that JSON allows can give records, and then one per element.
+// Only content that JSON allows, once text that is not UTF-8 reads as U+FFFD,
+// can give records, and then one per element.
 void checkAgainstJsonReader(std::string_view content, const Result<ParsedCatalogue>& catalogue) {
   if (catalogue.error) return;
   const std::vector<OstrelRomConfig>& records = catalogue.value.records;
   invariant(!content.starts_with("\xEF\xBB\xBF"), "a byte-order mark is refused");
-  const nlohmann::json document =
-      nlohmann::json::parse(content.begin(), content.end(), nullptr, false);
+  invariant(content.find('\0') == std::string_view::npos, "a zero byte is refused");
+  const std::string text = readableContent(content).text;
+  const nlohmann::json document = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
   invariant(!document.is_discarded(), "records come only from valid JSON");
   invariant(document.is_null() || document.is_array(), "records come only from an array or null");
   invariant(document.is_null() ? records.empty() : document.size() == records.size(),

@@ -20,6 +20,7 @@ TEST_F(BadCatalogue, EmptyOrCutShortIsTheEndOfInput) {
 }
 
 TEST_F(BadCatalogue, NamesWhatIsWrongAndWhere) {
+  using namespace std::string_view_literals;
   const std::pair<std::string_view, std::string_view> cases[] = {
       // malformed
       {"{}", "line 1, column 1: the catalogue must be an array of products, not an object"},
@@ -27,6 +28,8 @@ TEST_F(BadCatalogue, NamesWhatIsWrongAndWhere) {
       {R"([{"A":1}] ])",
        "parse error at line 1, column 11: syntax error while parsing value - unexpected ']'; "
        "expected end of input"},
+      {"[]\0[{\"ProductId\":\"DEMO-1\",\"FlashSize\":\"7FFFFFFF\"}]"sv,
+       "parse error at line 1, column 3: syntax error - unexpected zero byte"},
       // values of the wrong kind
       {R"([{"ProductId":"DEMO-1","FlashSize":16777216}])",
        "line 1, column 44: product \"DEMO-1\": FlashSize must be a string, not a number"},
@@ -51,6 +54,23 @@ TEST_F(BadCatalogue, NamesWhatIsWrongAndWhere) {
     EXPECT_EQ(fatalMessage(outcome.err), "products.json: " + std::string(message) + "\n");
     EXPECT_EQ(outcome.status, 1);
   }
+}
+
+// As saved by an editor in Windows-1252, where "é" is the one byte E9: that
+// byte reads as U+FFFD, in a note as in an id, which then matches no image.
+TEST_F(BadCatalogue, TextInALegacyCodePageIsReadAsReplacementCharacters) {
+  const std::string products = catalogue(
+      "[{\"ProductId\":\"DEMO-1\",\"FlashSize\":\"1000000\",\"Bootloader\":\"30000\","
+      "\"Config\":\"10000\",\"Factory\":\"10000\",\"Storage\":\"10000\",\"Note\":\"Caf\xE9\"},"
+      "{\"ProductId\":\"DEMO-\xE9\",\"FlashSize\":\"7FFFFFFF\"}]");
+  writeImage(dir / "roms" / "a.trx", "DEMO-1", 14680064);
+  writeImage(dir / "roms" / "b.trx", "DEMO-\xE9", 100);
+  const Outcome outcome = run({"-c", products, "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out,
+            block("a.trx", "DEMO-1", kDemoFits) +
+                block("b.trx", "DEMO-\xE9", "Err: no PID config for PID: DEMO-\xE9\n") + "Error\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
 }
 
 using BadImage = EndToEnd;

@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 
+#include "catalogue/catalogue_bytes.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -95,10 +97,11 @@ struct CatalogueHandler {
   std::vector<RecordLayout> layouts;
   std::string problem;  // the first value of the wrong kind or shape
   std::size_t problemOffset = 0;
-  std::string syntaxError;
+  std::string syntaxError;  // without its position
+  std::size_t syntaxErrorOffset = 0;
   bool truncated = false;
-  std::string_view content;
-  const char* const* furthest = nullptr;  // how far the parser has read
+  const ReadableContent* readable = nullptr;  // what the parser reads
+  const char* const* furthest = nullptr;      // how far the parser has read
   TokenTracker tokens;
 
   int depth = 0;
@@ -106,7 +109,10 @@ struct CatalogueHandler {
   std::optional<Field> field;  // the field the last key names
   int skipDepth = 0;           // inside a value that is not ours
 
-  std::size_t readSoFar() const { return static_cast<std::size_t>(*furthest - content.data()); }
+  // How far into the file's own bytes the parser has read.
+  std::size_t readSoFar() const {
+    return contentOffset(*readable, static_cast<std::size_t>(*furthest - readable->text.data()));
+  }
 
   bool fail(std::string_view what) {
     if (problem.empty()) {
@@ -254,9 +260,10 @@ struct CatalogueHandler {
   bool parse_error(std::size_t position, const std::string& /*lastToken*/,
                    const nlohmann::detail::exception& error) {
     // The lexer counts the end of the input as one more byte read.
-    truncated = position > content.size();
-    const std::string_view what = error.what();
-    syntaxError = what.substr(what.find("] ") + 2);
+    truncated = position > readable->text.size();
+    const std::string_view what = error.what();  // "[...] parse error at line 1, column 2: ..."
+    syntaxError = what.substr(what.find(": ") + 2);
+    syntaxErrorOffset = contentOffset(*readable, position);
     return false;
   }
 };
@@ -282,17 +289,27 @@ Result<ParsedCatalogue> parseCatalogue(std::string_view content, std::string_vie
   if (content.starts_with("\xFF\xFE") || content.starts_with("\xFE\xFF")) {
     return {{}, {prefix + "the file is UTF-16; save it as UTF-8"}};
   }
+  const ReadableContent readable = readableContent(content);
+  const std::string_view text = readable.text;
   CatalogueHandler handler;
-  const char* furthest = content.data();
-  handler.content = content;
+  const char* furthest = text.data();
+  handler.readable = &readable;
   handler.furthest = &furthest;
   handler.tokens.content = content;
-  const TrackedIterator begin{content.data(), &furthest};
-  const TrackedIterator end{content.data() + content.size(), &furthest};
-  if (!Json::sax_parse(begin, end, &handler)) {
-    if (handler.truncated) return {{}, {"unexpected end of JSON input"}};
-    return {{}, {prefix + handler.syntaxError}};
+  const TrackedIterator begin{text.data(), &furthest};
+  const TrackedIterator end{text.data() + text.size(), &furthest};
+  const bool parsed = Json::sax_parse(begin, end, &handler);
+  const auto syntaxError = [&](std::size_t offset, std::string_view what) -> Error {
+    return {prefix + "parse error at " + lineAndColumn(content, offset) + ": " + std::string(what)};
+  };
+  if (!parsed && !handler.truncated) {
+    return {{}, syntaxError(handler.syntaxErrorOffset, handler.syntaxError)};
   }
+  // The readable text ends where the content holds a zero byte.
+  if (readable.zeroByte != std::string_view::npos) {
+    return {{}, syntaxError(readable.zeroByte + 1, "syntax error - unexpected zero byte")};
+  }
+  if (!parsed) return {{}, {"unexpected end of JSON input"}};
   if (!handler.problem.empty()) {
     return {{}, {prefix + lineAndColumn(content, handler.problemOffset) + ": " + handler.problem}};
   }

@@ -151,4 +151,67 @@ TEST(ParseCatalogue, RejectsWhatIsNotACatalogue) {
   }
 }
 
+// Text from an editor that saved in a legacy code page, or an escape of half
+// a character, reads as U+FFFD: such an id then matches no image.
+TEST(ParseCatalogue, ReadsWhatIsNotUtf8AsReplacementCharacters) {
+  const auto records = parsed(
+      "[{\"ProductId\":\"DEMO-\xE9\",\"Comment\":\"Ger\xE4t\"},"
+      R"({"ProductId":"A\ud800B","Storage":"\udc00"}])");
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[0].ProductId, "DEMO-\xEF\xBF\xBD");
+  EXPECT_EQ(records[1].ProductId,
+            "A\xEF\xBF\xBD"
+            "B");
+  EXPECT_EQ(records[1].Storage, "\xEF\xBF\xBD");
+}
+
+// Each pair differs only in two bytes of a string, which the reader takes as
+// six; what it finds later, errors and keys alike, is where the content has
+// it all the same.
+TEST(ParseCatalogue, CountsPlacesInTheContentsOwnBytes) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[{\"Note\":\"\xE9\xE9\",\"FlashSize\":1}]", R"([{"Note":"ab","FlashSize":1}])"},
+      {"[{\"Note\":\"\xE9\xE9\"} x]", R"([{"Note":"ab"} x])"},
+      {"[{\"Note\":\"\xE9\xE9\"}\n, x]", "[{\"Note\":\"ab\"}\n, x]"},
+      {"[{\"Note\":\"\xE9\xE9\"}, \"\xE9\"]", R"([{"Note":"ab"}, "a"])"},
+  };
+  // The message up to the position, without the text last read.
+  const auto where = [](const std::string& error) {
+    return error.substr(0, error.find(':', error.find("column")));
+  };
+  for (const auto& [replaced, plain] : cases) {
+    EXPECT_NE(where(errorOf(plain)), errorOf(plain)) << plain;
+    EXPECT_EQ(where(errorOf(replaced)), where(errorOf(plain))) << plain;
+  }
+  const ParsedCatalogue replaced =
+      parsedWithLayouts("[{\"Note\":\"\xE9\xE9\",\"FlashSize\":\"1\"},{\"Note\":\"\xE9\"}]");
+  const ParsedCatalogue plain =
+      parsedWithLayouts(R"([{"Note":"ab","FlashSize":"1"},{"Note":"a"}])");
+  ASSERT_EQ(replaced.layouts.size(), 2u);
+  ASSERT_EQ(replaced.layouts[0].keys.size(), 2u);
+  EXPECT_EQ(replaced.layouts[0].keys[1].key, plain.layouts[0].keys[1].key);
+  EXPECT_EQ(replaced.layouts[0].keys[1].value, plain.layouts[0].keys[1].value);
+  EXPECT_EQ(replaced.layouts[1].start, plain.layouts[1].start);
+}
+
+// The reader would take a zero byte for the end of the content, and accept
+// whatever follows a complete array.
+TEST(ParseCatalogue, RejectsAZeroByteAnywhere) {
+  using namespace std::string_view_literals;
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"[]\0[{\"ProductId\":\"DEMO-1\"}]"sv,
+       "line 1, column 3: syntax error - unexpected zero byte"},
+      {"[]\n\0"sv, "line 2, column 1: syntax error - unexpected zero byte"},
+      {"[{\"ProductId\":\"DE\0\"}]"sv, "line 1, column 18: syntax error - unexpected zero byte"},
+      {"\0"sv, "line 1, column 1: syntax error - unexpected zero byte"},
+      {"[\xE9\0"sv, "line 1, column 2: syntax error while parsing value - invalid literal"},
+      {"[{\"RomSize\":\"1\"}]\0"sv, "line 1, column 18: syntax error - unexpected zero byte"},
+  };
+  for (const auto& [content, expected] : cases) {
+    EXPECT_TRUE(
+        errorOf(content).starts_with("products.json: parse error at " + std::string(expected)))
+        << errorOf(content);
+  }
+}
+
 }  // namespace

@@ -16,7 +16,7 @@ std::string& outBuffer() {
 
 // What could not be delivered is dropped; the error ends the run.
 Error flushOut() {
-  const Error error = platform::writeStream(platform::Stream::kOut, outBuffer());
+  Error error = platform::writeStream(platform::Stream::kOut, outBuffer());
   outBuffer().clear();
   return error;
 }
