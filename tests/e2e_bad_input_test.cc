@@ -56,6 +56,24 @@ TEST_F(BadCatalogue, NamesWhatIsWrongAndWhere) {
   }
 }
 
+// Up to 64 MiB is read as a catalogue, here zeros, which are no JSON; a byte
+// more is refused before it is parsed.
+TEST_F(BadCatalogue, LargerThan64MiBIsRefused) {
+  const std::string products = catalogue("");
+  const std::pair<std::uintmax_t, std::string> cases[] = {
+      {std::uintmax_t{64} << 20,
+       "products.json: parse error at line 1, column 1: syntax error - "
+       "unexpected zero byte\n"},
+      {(std::uintmax_t{64} << 20) + 1, "products.json: larger than 64 MiB; not a catalogue\n"},
+  };
+  for (const auto& [size, message] : cases) {
+    fs::resize_file(products, size);
+    const Outcome outcome = run({"-c", products, "-d", utf8(dir)});
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
 // As saved by an editor in Windows-1252, where "é" is the one byte E9: that
 // byte reads as U+FFFD, in a note as in an id, which then matches no image.
 TEST_F(BadCatalogue, TextInALegacyCodePageIsReadAsReplacementCharacters) {

@@ -11,7 +11,27 @@
 
 namespace {
 
-using PosixEndToEnd = EndToEnd;
+class PosixEndToEnd : public EndToEnd {
+ protected:
+  // Runs the program through `launcher`, given `launcherArguments`, then the
+  // program's path, then `arguments`.
+  Outcome runThrough(const fs::path& launcher, std::vector<std::string> launcherArguments,
+                     const std::vector<std::string>& arguments) {
+    const fs::path tool = program;
+    launcherArguments.push_back(utf8(tool));
+    launcherArguments.insert(launcherArguments.end(), arguments.begin(), arguments.end());
+    program = launcher;
+    Outcome outcome = run(std::move(launcherArguments));
+    program = tool;
+    return outcome;
+  }
+
+  // Pipes and process substitution as a user types them: bash runs `script`
+  // with the program's path as $0 and `arguments` as $1, $2...
+  Outcome runInShell(const std::string& script, const std::vector<std::string>& arguments) {
+    return runThrough("/bin/bash", {"-c", script}, arguments);
+  }
+};
 
 TEST_F(PosixEndToEnd, FifoNeverBlocks) {
   const fs::path fifo = dir / "fw.trx";
@@ -19,10 +39,49 @@ TEST_F(PosixEndToEnd, FifoNeverBlocks) {
   const auto start = std::chrono::steady_clock::now();
   const Outcome image = run({"-c", catalogue(), "-f", utf8(fifo)});
   EXPECT_EQ(image.out, "|--------------------------------->\n");
-  EXPECT_EQ(fatalMessage(image.err), "EOF\n");
+  EXPECT_EQ(fatalMessage(image.err), "read " + utf8(fifo) + ": not a regular file\n");
   const Outcome products = run({"-c", utf8(fifo), "-f", utf8(fifo)});
   EXPECT_EQ(fatalMessage(products.err), "unexpected end of JSON input\n");
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A pipe or a device tells no size, and checked with size 0 any image would
+// fit: here one of 20 MB that its product's 16 MB cannot hold.
+TEST_F(PosixEndToEnd, ImageThatIsNoRegularFileIsFatal) {
+  writeImage(dir / "large.trx", "DEMO-1", 20000000);
+  const std::pair<const char*, const char*> cases[] = {
+      {R"(cat "$1" | "$0" -c "$2" -f /dev/stdin)", "/dev/stdin"},
+      {R"("$0" -c "$2" -f /dev/null)", "/dev/null"},
+  };
+  for (const auto& [script, path] : cases) {
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome outcome = runInShell(script, {utf8(dir / "large.trx"), catalogue()});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << script;
+    EXPECT_EQ(outcome.out, kOpening) << script;
+    EXPECT_EQ(fatalMessage(outcome.err), "read " + std::string(path) + ": not a regular file\n");
+    EXPECT_EQ(outcome.status, 1) << script;
+  }
+}
+
+// A catalogue made by a command that takes its time arrives whole: reads wait
+// for the writer, where a FIFO without one (above) reads as empty at once.
+TEST_F(PosixEndToEnd, CatalogueFromASlowPipeIsReadToItsEnd) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  for (const char* script : {R"("$0" -c <(sleep 0.5; cat "$1") -f "$2")",
+                             R"((sleep 0.5; cat "$1") | "$0" -c /dev/stdin -f "$2")"}) {
+    const Outcome outcome = runInShell(script, {catalogue(), utf8(dir / "fw.trx")});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n") << script;
+    EXPECT_EQ(outcome.err, "") << script;
+    EXPECT_EQ(outcome.status, 0) << script;
+  }
+}
+
+TEST_F(PosixEndToEnd, EndlessCatalogueIsRefusedAtOnce) {
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome outcome = run({"-c", "/dev/zero", "-d", utf8(dir)});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_EQ(fatalMessage(outcome.err), "zero: larger than 64 MiB; not a catalogue\n");
+  EXPECT_EQ(outcome.status, 1);
 }
 
 TEST_F(PosixEndToEnd, LinkThatLeadsNowhereIsFatal) {
@@ -151,17 +210,12 @@ TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
 
 // Runs the program as a user without special rights, so that file modes bind
 // it even when the tests run as root, whom no mode stops.
-class Unprivileged : public EndToEnd {
+class Unprivileged : public PosixEndToEnd {
  protected:
   Outcome runUnprivileged(std::vector<std::string> arguments) {
     if (geteuid() != 0) return run(std::move(arguments));
-    const fs::path tool = program;
-    arguments.insert(arguments.begin(),
-                     {"--reuid=65534", "--regid=65534", "--clear-groups", utf8(tool)});
-    program = "/usr/bin/setpriv";
-    Outcome outcome = run(std::move(arguments));
-    program = tool;
-    return outcome;
+    return runThrough("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups"},
+                      arguments);
   }
 };
 

@@ -113,25 +113,64 @@ TEST_F(WindowsEndToEnd, WorkspaceFallbackIsUnderUserProfileNotHome) {
   EXPECT_EQ(outcome.status, 0);
 }
 
-// A pipe that nobody writes to would hold a reader forever.
-TEST_F(WindowsEndToEnd, PipeWithoutWriterNeverBlocks) {
-  const std::string pipe =
-      R"(\\.\pipe\rsv-e2e-)" + std::to_string(GetCurrentProcessId()) + "-fw.trx";
-  const auto serve = [&] {
-    return CreateNamedPipeW(utf16(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
-                            PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+// A named pipe of this test's own, which the test serves as its writer.
+std::string pipeName(std::string_view name) {
+  return R"(\\.\pipe\rsv-e2e-)" + std::to_string(GetCurrentProcessId()) + "-" + std::string(name);
+}
+
+HANDLE servePipe(const std::string& pipe) {
+  return CreateNamedPipeW(utf16(pipe).c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
+                          PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+}
+
+// An image on a pipe tells no size; it is not read, so nothing waits for a
+// writer that never writes.
+TEST_F(WindowsEndToEnd, ImageOnAPipeIsFatalAtOnce) {
+  const std::string pipe = pipeName("fw.trx");
+  const HANDLE server = servePipe(pipe);
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  const Outcome outcome = run({"-c", catalogue(), "-f", pipe});
+  CloseHandle(server);
+  EXPECT_EQ(outcome.out, kOpening);
+  EXPECT_EQ(fatalMessage(outcome.err), "read " + pipe + ": not a regular file\n");
+  EXPECT_EQ(outcome.status, 1);
+}
+
+// A catalogue on a pipe is read until its writer closes it, however late the
+// writer writes.
+TEST_F(WindowsEndToEnd, CatalogueOnAPipeIsReadToItsWritersEnd) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  struct Case {
+    std::string_view content;
+    std::string out;
+    std::string message;
+    long long status;
   };
-  const HANDLE forImage = serve();
-  ASSERT_NE(forImage, INVALID_HANDLE_VALUE);
-  const Outcome image = run({"-c", catalogue(), "-f", pipe});
-  EXPECT_EQ(image.out, kOpening);
-  EXPECT_EQ(fatalMessage(image.err), "EOF\n");
-  const HANDLE forCatalogue = serve();
-  ASSERT_NE(forCatalogue, INVALID_HANDLE_VALUE);
-  const Outcome products = run({"-c", pipe, "-f", pipe});
-  EXPECT_EQ(fatalMessage(products.err), "unexpected end of JSON input\n");
-  CloseHandle(forImage);
-  CloseHandle(forCatalogue);
+  const Case cases[] = {
+      {kDemoCatalogue, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n", "", 0},
+      {"", "", "unexpected end of JSON input\n", 1},  // a writer that writes nothing
+  };
+  for (const Case& c : cases) {
+    const std::string pipe = pipeName("products.json");
+    const HANDLE server = servePipe(pipe);
+    ASSERT_NE(server, INVALID_HANDLE_VALUE);
+    std::thread writer([&] {
+      ConnectNamedPipe(server, nullptr);
+      Sleep(500);
+      DWORD written = 0;
+      if (!c.content.empty()) {
+        WriteFile(server, c.content.data(), static_cast<DWORD>(c.content.size()), &written,
+                  nullptr);
+      }
+      FlushFileBuffers(server);
+      CloseHandle(server);
+    });
+    const Outcome outcome = run({"-c", pipe, "-f", utf8(dir / "fw.trx")});
+    writer.join();
+    EXPECT_EQ(outcome.out, c.out);
+    EXPECT_EQ(outcome.err.empty() ? "" : fatalMessage(outcome.err), c.message);
+    EXPECT_EQ(outcome.status, c.status);
+  }
 }
 
 // Another program writing to an image, or about to rename it, shares it for

@@ -29,16 +29,21 @@ Result<std::int64_t> sizeOf(const OstrelRomConfig& record, TextField field,
            "\": " + std::string(keyName(field)) + " \"" + text + "\" is not a hexadecimal size"}};
 }
 
-// What could be read; a read error leaves the content short, and parsing
-// then says what is wrong with it.
+// Thousands of times any real catalogue; more is a device such as /dev/zero
+// or a file given by mistake, which must not take all memory.
+constexpr std::size_t kLargestCatalogue = std::size_t{64} * 1024 * 1024;
+
+// What could be read, up to a little more than the largest catalogue; a read
+// error leaves the content short, and parsing then says what is wrong with it.
 std::string readAll(const platform::File& file) {
   std::string content;
   char buffer[64 * 1024];
-  for (;;) {
+  while (content.size() <= kLargestCatalogue) {
     const Result<std::size_t> read = platform::readSome(file, buffer, sizeof buffer);
-    if (read.error || read.value == 0) return content;
+    if (read.error || read.value == 0) break;
     content.append(buffer, read.value);
   }
+  return content;
 }
 
 // No file, and no error, when neither the default nor the workspace catalogue
@@ -60,6 +65,11 @@ Result<std::optional<platform::File>> openCatalogue(CatalogueOrigin& origin) {
     if (file.error) return {};
   }
   if (file.error) return {{}, file.error};
+  // A pipe delivers the catalogue as fast as its writer makes it.
+  if (const Error waiting = platform::letReadsWait(file.value)) {
+    platform::closeFile(file.value);
+    return {{}, waiting};
+  }
   return {file.value, {}};
 }
 
@@ -114,6 +124,9 @@ Result<LoadedCatalogue> loadRomConfigs(CatalogueOrigin& origin) {
     if (const Error closed = platform::closeFile(*file.value)) return {{}, closed};
   }
   const std::string_view fileName = baseName(origin.path, platform::kPathRules);
+  if (content.size() > kLargestCatalogue) {
+    return {{}, {std::string(fileName) + ": larger than 64 MiB; not a catalogue"}};
+  }
   Result<ParsedCatalogue> parsed = parseCatalogue(content, fileName);
   if (parsed.error) return {{}, parsed.error};
   Result<RomConfigs> index = indexRomConfigs(parsed.value.records, fileName);

@@ -17,14 +17,20 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
   }
   platform::File& file = opened.value;
   result.path = file.path;
-  const Result<std::int64_t> size = platform::fileSize(file);
-  if (size.error) {
+  const Result<platform::FileStatus> status = platform::fileStatus(file);
+  if (status.error) {
     platform::closeFile(file);
-    result.problem = size.error;
+    result.problem = status.error;
     return result;
   }
-  result.size = size.value;
+  result.size = status.value.size;
   result.started = true;
+  // A pipe or a device tells no size, and a size of 0 would always fit.
+  if (status.value.kind == platform::FileKind::kOther) {
+    platform::closeFile(file);
+    result.problem = {"read " + file.path + ": not a regular file"};
+    return result;
+  }
   const Result<ImageHeaderT> header = readRomHeader(file);
   // Only the header is needed: a large sweep must not hold files open.
   const Error closed = platform::closeFile(file);

@@ -100,10 +100,13 @@ Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry) {
                 joined(dir, entry.name));
 }
 
-Result<std::int64_t> fileSize(const File& file) {
+Result<FileStatus> fileStatus(const File& file) {
   struct stat status {};
-  if (::fstat(descriptor(file), &status) != 0) return {0, systemError("stat", file.path)};
-  return {status.st_size, {}};
+  if (::fstat(descriptor(file), &status) != 0) return {{}, systemError("stat", file.path)};
+  const FileKind kind = S_ISREG(status.st_mode)   ? FileKind::kRegular
+                        : S_ISDIR(status.st_mode) ? FileKind::kDirectory
+                                                  : FileKind::kOther;
+  return {{kind, kind == FileKind::kOther ? 0 : status.st_size}, {}};
 }
 
 Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size) {
@@ -113,6 +116,14 @@ Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size) {
   } while (count < 0 && errno == EINTR);
   if (count < 0) return {0, systemError("read", file.path)};
   return {static_cast<std::size_t>(count), {}};
+}
+
+Error letReadsWait(const File& file) {
+  const int flags = ::fcntl(descriptor(file), F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor(file), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    return systemError("open", file.path);
+  }
+  return {};
 }
 
 Error closeFile(File& file) {

@@ -208,29 +208,11 @@ Error writeConsole(HANDLE handle, Stream stream, std::wstring_view text) {
   return {};
 }
 
-// Reading a pipe waits for its writer, so only what is already waiting in it
-// is read; a pipe with nothing waiting ends like an empty file.
-Result<DWORD> readablePipeBytes(const File& file, DWORD wanted) {
-  DWORD waiting = 0;
-  if (PeekNamedPipe(handleOf(file), nullptr, 0, nullptr, &waiting, nullptr)) {
-    return {std::min(waiting, wanted), {}};
-  }
-  if (GetLastError() == ERROR_BROKEN_PIPE) return {0, {}};
-  return {0, systemError("read", file.path)};
-}
-
-// How much one read may ask for without waiting: a character device such as
-// CON would wait for someone to type, so it reads as empty.
-Result<DWORD> readableBytes(const File& file, std::size_t size) {
-  const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
-  switch (GetFileType(handleOf(file))) {
-    case FILE_TYPE_CHAR:
-      return {0, {}};
-    case FILE_TYPE_PIPE:
-      return readablePipeBytes(file, wanted);
-    default:
-      return {wanted, {}};
-  }
+// How much one read may ask for: a character device such as CON would wait
+// for someone to type, so it reads as empty.
+DWORD readableBytes(const File& file, std::size_t size) {
+  if (GetFileType(handleOf(file)) == FILE_TYPE_CHAR) return 0;
+  return static_cast<DWORD>(std::min<std::size_t>(size, 1 << 30));
 }
 
 EntryKind entryKind(DWORD attributes) {
@@ -316,25 +298,32 @@ Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry) {
   return openedDirectory(openedEntry(dir, entry, GENERIC_READ, "open"));
 }
 
-Result<std::int64_t> fileSize(const File& file) {
-  if (GetFileType(handleOf(file)) != FILE_TYPE_DISK) return {0, {}};
+Result<FileStatus> fileStatus(const File& file) {
+  if (GetFileType(handleOf(file)) != FILE_TYPE_DISK) return {{FileKind::kOther, 0}, {}};
   const Result<BY_HANDLE_FILE_INFORMATION> info = information(file);
-  if (info.error) return {0, info.error};
-  return {static_cast<std::int64_t>(info.value.nFileSizeHigh) << 32 | info.value.nFileSizeLow, {}};
+  if (info.error) return {{}, info.error};
+  return {{isDirectory(info.value) ? FileKind::kDirectory : FileKind::kRegular,
+           static_cast<std::int64_t>(info.value.nFileSizeHigh) << 32 | info.value.nFileSizeLow},
+          {}};
 }
 
+// Reading a pipe waits for its writer; the writer's end is the end of the file.
 Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size) {
-  const Result<DWORD> readable = readableBytes(file, size);
-  if (readable.error || readable.value == 0) return {0, readable.error};
+  const DWORD readable = readableBytes(file, size);
+  if (readable == 0) return {0, {}};
   DWORD count = 0;
   const DWORD code = retriedWhileHeld([&] {
-    return ReadFile(handleOf(file), buffer, readable.value, &count, nullptr) ? ERROR_SUCCESS
-                                                                             : GetLastError();
+    return ReadFile(handleOf(file), buffer, readable, &count, nullptr) ? ERROR_SUCCESS
+                                                                       : GetLastError();
   });
-  if (code == ERROR_SUCCESS) return {count, {}};
+  // ERROR_MORE_DATA: a message longer than the buffer, the rest to follow.
+  if (code == ERROR_SUCCESS || code == ERROR_MORE_DATA) return {count, {}};
   if (code == ERROR_HANDLE_EOF || code == ERROR_BROKEN_PIPE) return {0, {}};
   return {0, systemError("read", file.path, code)};
 }
+
+// Reads of a pipe wait here anyway.
+Error letReadsWait(const File& /*file*/) { return {}; }
 
 Error closeFile(File& file) {
   const HANDLE handle = handleOf(file);

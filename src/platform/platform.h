@@ -61,9 +61,20 @@ Result<File> openForReading(const std::string& path);
 Result<File> openEntry(const File& dir, const DirEntry& entry);
 Result<File> openDirectory(const std::string& path);
 Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry);
-Result<std::int64_t> fileSize(const File& file);
+enum class FileKind { kRegular, kDirectory, kOther };
+// What the system says of an open file. A pipe or a device (kOther) has no
+// size to tell; its size reads as 0.
+struct FileStatus {
+  FileKind kind = FileKind::kOther;
+  std::int64_t size = 0;
+};
+Result<FileStatus> fileStatus(const File& file);
 // One read request; 0 bytes read means the end of the file.
 Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size);
+// Reads that follow wait for a pipe's writer, so that the pipe delivers all
+// it is sent, up to the writer's end. A FIFO without a writer still reads as
+// empty at once, and a console as empty where reading it would wait for typing.
+Error letReadsWait(const File& file);
 Error closeFile(File& file);
 
 // Reports are written whole to a name of their own beside `path`, then put in
