@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
-// Catalogue content as the JSON reader can take it. The reader stops at a zero
-// byte as if the content ended there, and refuses text that is not UTF-8,
-// which the catalogue format has always read: each byte that starts no valid
-// UTF-8 sequence as U+FFFD, and so a "\u" escape of a lone surrogate.
+// Catalogue content as the JSON reader can take it. The reader would take a
+// zero byte for the end of the content, so the text stops there and the
+// caller reports it. The reader refuses text that is not UTF-8, which the
+// catalogue format has always read as U+FFFD: each byte that starts no valid
+// UTF-8 sequence, and each "\u" escape of a lone surrogate.
 struct ReadableContent {
   std::string text;  // cut at the first zero byte, with those bytes and escapes replaced
   std::size_t zeroByte = std::string_view::npos;  // where the content holds one
