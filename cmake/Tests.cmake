@@ -16,7 +16,10 @@ add_executable(unit_tests
   src/catalogue/load_rom_configs_test.cc
   src/catalogue/size_text_test.cc
   src/image/header_test.cc
+  src/image/not_an_image_test.cc
+  src/image/sweep_results_test.cc
   src/options_test.cc
+  src/platform/crc32_test.cc
   src/platform/path_test.cc
   src/report/junit_report_test.cc
   src/report/text_report_test.cc

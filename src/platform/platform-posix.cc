@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -22,7 +23,8 @@ namespace {
 int descriptor(const File& file) { return static_cast<int>(file.handle); }
 
 Error systemError(const char* operation, const std::string& path) {
-  return {std::string(operation) + " " + path + ": " + std::strerror(errno)};
+  std::string text = std::strerror(errno);
+  return {std::string(operation) + " " + path + ": " + text, std::move(text)};
 }
 
 std::string joined(const File& dir, const std::string& name) {
@@ -80,6 +82,8 @@ std::string environmentVariable(const char* name) {
   return value ? value : "";
 }
 
+std::string entryPath(const File& dir, const std::string& name) { return joined(dir, name); }
+
 Result<File> openForReading(const std::string& path) {
   return opened(::open(path.c_str(), kReadFlags), path);
 }
@@ -101,6 +105,12 @@ Result<std::int64_t> fileSize(const File& file) {
   struct stat status {};
   if (::fstat(descriptor(file), &status) != 0) return {0, systemError("stat", file.path)};
   return {status.st_size, {}};
+}
+
+Result<bool> isRegularFile(const File& file) {
+  struct stat status {};
+  if (::fstat(descriptor(file), &status) != 0) return {false, systemError("stat", file.path)};
+  return {S_ISREG(status.st_mode), {}};
 }
 
 Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size) {

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/utf16-win32.h"
@@ -75,7 +76,8 @@ std::string describe(DWORD code) {
 // The last error unless `code` is given, taken before building the message
 // can change it.
 Error systemError(const char* operation, const std::string& path, DWORD code = GetLastError()) {
-  return {std::string(operation) + " " + path + ": " + describe(code)};
+  std::string text = describe(code);
+  return {std::string(operation) + " " + path + ": " + text, std::move(text)};
 }
 
 // "C:" alone names the drive's current directory, so "C:" and "fw.trx" join
@@ -297,6 +299,8 @@ std::string environmentVariable(const char* name) {
   return utf8(value);
 }
 
+std::string entryPath(const File& dir, const std::string& name) { return joined(dir, name); }
+
 Result<File> openForReading(const std::string& path) { return opened(path, GENERIC_READ, "open"); }
 
 Result<File> openEntry(const File& dir, const DirEntry& entry) {
@@ -316,6 +320,12 @@ Result<std::int64_t> fileSize(const File& file) {
   const Result<BY_HANDLE_FILE_INFORMATION> info = information(file);
   if (info.error) return {0, info.error};
   return {static_cast<std::int64_t>(info.value.nFileSizeHigh) << 32 | info.value.nFileSizeLow, {}};
+}
+
+Result<bool> isRegularFile(const File& file) {
+  if (GetFileType(handleOf(file)) != FILE_TYPE_DISK) return {false, {}};
+  const Result<BY_HANDLE_FILE_INFORMATION> info = information(file);
+  return {!info.error && !isDirectory(info.value), info.error};
 }
 
 Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size) {
