@@ -42,11 +42,12 @@ find_program(MKIMAGE mkimage REQUIRED)
 set(FIXTURES_DIR ${CMAKE_BINARY_DIR}/fixtures)
 string(REPEAT "ostrel demo firmware " 48 FIXTURE_DATA)
 file(WRITE ${FIXTURES_DIR}/data.bin "${FIXTURE_DATA}")
+# It runs on the build machine, a Debian one for the Windows build too.
 add_custom_command(
   OUTPUT ${FIXTURES_DIR}/demo-1.trx
-  COMMAND ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0
-          ${MKIMAGE} -q -A arm -O linux -T kernel -C none -a 0x80008000 -e 0x80008000
-          -n 1234DEMO-1 -d ${FIXTURES_DIR}/data.bin ${FIXTURES_DIR}/demo-1.trx
+  COMMAND sh -c "SOURCE_DATE_EPOCH=0 ${MKIMAGE} -A arm -O linux -T kernel -C none \
+-a 0x80008000 -e 0x80008000 -n 1234DEMO-1 -d data.bin demo-1.trx >/dev/null"
+  WORKING_DIRECTORY ${FIXTURES_DIR}
   DEPENDS ${FIXTURES_DIR}/data.bin
   VERBATIM)
 add_custom_target(fixtures DEPENDS ${FIXTURES_DIR}/demo-1.trx)
