@@ -4,6 +4,7 @@
 // asked. Without them, the same inputs give what they always gave.
 #include <algorithm>
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "fixture.h"
 
@@ -106,13 +107,21 @@ TEST_F(Verify, SweepChecksEveryImage) {
   corrupt[100] ^= 0x01;
   writeFile(dir / "roms" / "a.trx", corrupt);
   writeFile(dir / "roms" / "sub" / "b.trx", good);
-  const Outcome outcome = run({"-verify", "-c", catalogue(), "-d", utf8(dir / "roms")});
-  EXPECT_EQ(outcome.out,
-            block("a.trx", "DEMO-1",
-                  demoSizes(1072) + "Err: data checksum is " + hex(bigEndianWordAt(good, 24)) +
-                      ", computed " + hex(crc32Of(std::string_view(corrupt).substr(64))) + "\n") +
-                block("b.trx", "DEMO-1", demoSizes(1072)) + "Error\n");
+  const Outcome outcome = run({"-verify", "-v", "-c", catalogue(), "-d", utf8(dir / "roms"),
+                               "-json", utf8(dir / "report.json")});
+  const std::string finding = "data checksum is " + hex(bigEndianWordAt(good, 24)) + ", computed " +
+                              hex(crc32Of(std::string_view(corrupt).substr(64)));
+  EXPECT_EQ(outcome.out, block("a.trx", "DEMO-1", demoSizes(1072) + "Err: " + finding + "\n") +
+                             block("b.trx", "DEMO-1", demoSizes(1072)) + "Error\n");
+  EXPECT_TRUE(
+      outcome.err.ends_with("checked 2 images: 1 fit, 0 too large, 0 unknown product, 1 corrupt\n"))
+      << outcome.err;
   EXPECT_EQ(outcome.status, kErrorStatus);
+  const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(dir / "report.json")));
+  EXPECT_EQ(report["images"][0]["outcome"], "corrupt");
+  EXPECT_EQ(report["images"][0]["findings"], nlohmann::json::array({finding}));
+  EXPECT_EQ(report["images"][1]["outcome"], "fits");
+  EXPECT_EQ(report["counts"]["corrupt"], 1);
 }
 
 using KeepGoing = EndToEnd;
@@ -121,10 +130,39 @@ TEST_F(KeepGoing, NamesEachProblemAndSweepsOn) {
   const fs::path roms = dir / "roms";
   writeMixedTree(roms);
   const std::string products = catalogue();
-  const Outcome outcome = run({"-keep-going", "-c", products, "-d", utf8(roms)});
+  const Outcome outcome = run({"-keep-going", "-v", "-c", products, "-d", utf8(roms), "-json",
+                               utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
   EXPECT_EQ(outcome.out, mixedTreeReport(roms, "") + "Error\n");
-  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.err,
+            "catalogue: " + products +
+                " (1 products)\n"
+                "checked 4 images: 1 fit, 1 too large, 0 unknown product, 2 not checked\n");
   EXPECT_EQ(outcome.status, kErrorStatus);
+  EXPECT_EQ(jsonResultLines(dir / "report.json"), mixedTreeJsonLines(roms, ""));
+  const std::string classname = "classname=\"" + utf8(roms) + "\" name=";
+  EXPECT_EQ(contentOf(utf8(dir / "report.xml")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuite name=\"rom-size-validator\" tests=\"4\" failures=\"1\" errors=\"2\">\n"
+            "  <testcase " +
+                classname +
+                "\"a-good.trx\"/>\n"
+                "  <testcase " +
+                classname +
+                "\"b-empty.trx\">\n"
+                "    <error message=\"empty file\"/>\n"
+                "  </testcase>\n"
+                "  <testcase " +
+                classname +
+                "\"c-gzip.trx\">\n"
+                "    <error message=\"not an image: gzip data (1f 8b)\"/>\n"
+                "  </testcase>\n"
+                "  <testcase " +
+                classname +
+                "\"e-big.trx\">\n"
+                "    <failure message=\"image is 1024 bytes larger than MaxRomSize "
+                "(16385024 &gt; 16384000)\"/>\n"
+                "  </testcase>\n"
+                "</testsuite>\n");
   // Without it, the first problem ends the run, as it always did.
   const Outcome stopped = run({"-c", products, "-d", utf8(roms)});
   EXPECT_EQ(stopped.out, block("a-good.trx", "DEMO-1", kDemoFits) + std::string(kOpening));
@@ -167,26 +205,55 @@ TEST_F(Strict, NeverSaysOkOnLessThanWasAsked) {
   writeImage(dir / "mixed" / "B.TRX", "DEMO-1", 14680064);
   writeImage(dir / "mixed" / "c" / "fw.Trx", "DEMO-1", 14680064);
   const auto noImage = [&](const char* tree) {
-    return "Err: no image (*.trx) found under " + utf8(dir / tree) + "\n";
+    return "no image (*.trx) found under " + utf8(dir / tree);
   };
   const auto miscased = [&](const fs::path& path) {
-    return "Err: " + utf8(path) + ": not checked: the extension is not exactly .trx\n";
+    return utf8(path) + ": not checked: the extension is not exactly .trx\n";
   };
-  const std::pair<const char*, std::string> cases[] = {
-      {"empty", noImage("empty")},
-      {"upper", miscased(dir / "upper" / "FW.TRX") + noImage("upper")},
-      {"mixed", block("A.trx", "DEMO-1", kDemoFits) + miscased(dir / "mixed" / "B.TRX") +
-                    miscased(dir / "mixed" / "c" / "fw.Trx")},
+  struct Case {
+    const char* tree;
+    std::string text;
+    std::string jsonResults;
+    std::vector<std::string> runFindings;
+  };
+  const Case cases[] = {
+      {"empty", "Err: " + noImage("empty") + "\n", "", {noImage("empty")}},
+      {"upper",
+       "Err: " + miscased(dir / "upper" / "FW.TRX") + "Err: " + noImage("upper") + "\n",
+       "not-checked " + miscased(dir / "upper" / "FW.TRX"),
+       {noImage("upper")}},
+      {"mixed",
+       block("A.trx", "DEMO-1", kDemoFits) + "Err: " + miscased(dir / "mixed" / "B.TRX") +
+           "Err: " + miscased(dir / "mixed" / "c" / "fw.Trx"),
+       "fits " + utf8(dir / "mixed" / "A.trx") + "\nnot-checked " +
+           miscased(dir / "mixed" / "B.TRX") + "not-checked " +
+           miscased(dir / "mixed" / "c" / "fw.Trx"),
+       {}},
   };
   const std::string products = catalogue();
-  for (const auto& [tree, lines] : cases) {
-    const Outcome strict = run({"-strict", "-c", products, "-d", utf8(dir / tree)});
-    EXPECT_EQ(strict.out, lines + "Error\n") << tree;
-    EXPECT_EQ(strict.status, kErrorStatus) << tree;
-    const Outcome lenient = run({"-c", products, "-d", utf8(dir / tree)});
-    EXPECT_EQ(lenient.out.ends_with("OK\n"), true) << tree;
-    EXPECT_EQ(lenient.out.find("Err:"), std::string::npos) << tree;
-    EXPECT_EQ(lenient.status, 0) << tree;
+  for (const Case& c : cases) {
+    const std::string tree = utf8(dir / c.tree);
+    const Outcome strict = run({"-strict", "-c", products, "-d", tree});
+    EXPECT_EQ(strict.out, c.text + "Error\n") << c.tree;
+    EXPECT_EQ(strict.status, kErrorStatus) << c.tree;
+    run({"-strict", "-c", products, "-d", tree, "-json", utf8(dir / "report.json"), "-junit",
+         utf8(dir / "report.xml")});
+    EXPECT_EQ(jsonResultLines(dir / "report.json"), c.jsonResults) << c.tree;
+    const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(dir / "report.json")));
+    EXPECT_EQ(report["findings"], nlohmann::json(c.runFindings)) << c.tree;
+    EXPECT_EQ(report["verdict"], "Error") << c.tree;
+    const std::string junit = contentOf(utf8(dir / "report.xml"));
+    for (const std::string& finding : c.runFindings) {
+      EXPECT_NE(junit.find(R"(<testcase classname="rom-size-validator" name="sweep">)"
+                           "\n    <failure message=\"" +
+                           finding + "\"/>"),
+                std::string::npos)
+          << junit;
+    }
+    const Outcome lenient = run({"-c", products, "-d", tree});
+    EXPECT_TRUE(lenient.out.ends_with("OK\n")) << c.tree;
+    EXPECT_EQ(lenient.out.find("Err:"), std::string::npos) << c.tree;
+    EXPECT_EQ(lenient.status, 0) << c.tree;
   }
 }
 

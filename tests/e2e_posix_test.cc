@@ -194,13 +194,26 @@ TEST_F(Unprivileged, KeepGoingNamesEveryProblemAndSweepsOn) {
   writeMixedTree(roms);
   writeImage(roms / "d-locked" / "fw.trx", "DEMO-1", 14680064);
   fs::permissions(roms / "d-locked", fs::perms::owner_write | fs::perms::owner_exec);
-  const Outcome outcome = runUnprivileged({"-keep-going", "-c", catalogue(), "-d", utf8(roms)});
+  // The reports go where the unprivileged user may write.
+  const fs::path reports = dir / "reports";
+  fs::create_directories(reports);
+  fs::permissions(reports, fs::perms::all);
+  const Outcome outcome =
+      runUnprivileged({"-keep-going", "-c", catalogue(), "-d", utf8(roms), "-json",
+                       utf8(reports / "report.json"), "-junit", utf8(reports / "report.xml")});
   fs::permissions(roms / "d-locked", fs::perms::owner_all);
-  EXPECT_EQ(outcome.out,
-            mixedTreeReport(roms, "Err: " + utf8(roms / "d-locked") + ": Permission denied\n") +
-                "Error\n");
+  const std::string locked = utf8(roms / "d-locked") + ": Permission denied\n";
+  EXPECT_EQ(outcome.out, mixedTreeReport(roms, "Err: " + locked) + "Error\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, kErrorStatus);
+  EXPECT_EQ(jsonResultLines(reports / "report.json"),
+            mixedTreeJsonLines(roms, "not-checked " + locked));
+  const std::string junit = contentOf(utf8(reports / "report.xml"));
+  EXPECT_NE(junit.find(R"(tests="5" failures="1" errors="3">)"), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<testcase classname=\"" + utf8(roms) +
+                       "\" name=\"d-locked\">\n    <error message=\"Permission denied\"/>"),
+            std::string::npos)
+      << junit;
 }
 
 // A program that opened anything for writing would be refused: the catalogue

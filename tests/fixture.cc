@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
 
@@ -56,6 +57,24 @@ std::string mixedTreeReport(const fs::path& root, std::string_view atD) {
          notChecked("b-empty.trx", root / "b-empty.trx", "empty file") +
          notChecked("c-gzip.trx", root / "c-gzip.trx", "not an image: gzip data (1f 8b)") +
          std::string(atD) + block("e-big.trx", "DEMO-1", sizes("16000", "16001", "-1   "));
+}
+
+std::string jsonResultLines(const fs::path& path) {
+  std::string lines;
+  const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(path)));
+  for (const nlohmann::json& image : report["images"]) {
+    lines += image["outcome"].get<std::string>() + " " + image["path"].get<std::string>();
+    if (!image["reason"].is_null()) lines += ": " + image["reason"].get<std::string>();
+    lines += "\n";
+  }
+  return lines;
+}
+
+std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD) {
+  return "fits " + utf8(root / "a-good.trx") + "\nnot-checked " + utf8(root / "b-empty.trx") +
+         ": empty file\nnot-checked " + utf8(root / "c-gzip.trx") +
+         ": not an image: gzip data (1f 8b)\n" + std::string(atD) + "too-large " +
+         utf8(root / "e-big.trx") + "\n";
 }
 
 std::string utf8(const fs::path& path) {

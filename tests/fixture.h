@@ -39,6 +39,11 @@ void writeMixedTree(const fs::path& root);
 // What a sweep that goes on prints for it, with `atD` where an entry "d"
 // would stand.
 std::string mixedTreeReport(const fs::path& root, std::string_view atD);
+// Each result of the JSON report at `path` on a line: "OUTCOME PATH", then
+// ": REASON" when it has one.
+std::string jsonResultLines(const fs::path& path);
+// Those of the mixed tree, with `atD` where an entry "d" would stand.
+std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD);
 std::string utf8(const fs::path& path);
 fs::path builtProgram();
 

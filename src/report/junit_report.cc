@@ -105,7 +105,10 @@ void addTestCase(JunitReport& report, const ImageResult& result) {
   }
   const std::string_view directory = directoryPart(result.path, platform::kPathRules);
   report.cases += testCase(directory.empty() ? "." : directory, result.name,
-                           message.empty() ? "" : notChecked ? "error" : "failure", message);
+                           message.empty() ? ""
+                           : notChecked    ? "error"
+                                           : "failure",
+                           message);
 }
 
 void addRunFailure(JunitReport& report, const std::string& finding) {
