@@ -97,18 +97,17 @@ std::string xmlAttribute(std::string_view text) {
 void addTestCase(JunitReport& report, const ImageResult& result) {
   const bool notChecked = result.outcome == ImageOutcome::kNotChecked;
   const std::string message = notChecked ? result.reason : failureMessage(result);
+  std::string_view element;
   ++report.tests;
   if (notChecked) {
     ++report.errors;
+    element = "error";
   } else if (!message.empty()) {
     ++report.failures;
+    element = "failure";
   }
   const std::string_view directory = directoryPart(result.path, platform::kPathRules);
-  report.cases += testCase(directory.empty() ? "." : directory, result.name,
-                           message.empty() ? ""
-                           : notChecked    ? "error"
-                                           : "failure",
-                           message);
+  report.cases += testCase(directory.empty() ? "." : directory, result.name, element, message);
 }
 
 void addRunFailure(JunitReport& report, const std::string& finding) {
