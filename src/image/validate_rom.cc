@@ -93,5 +93,5 @@ Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
   ImageResult result = checkRom(platform::openForReading(path),
                                 baseName(path, platform::kPathRules), romConfigs, settings);
   result.path = path;
-  return reportResult(reports, result);
+  return reportResult(reports, std::move(result));
 }

@@ -1,6 +1,7 @@
 #include "image/validate_rom_dir.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "image/sweep_results.h"
@@ -52,8 +53,8 @@ Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& en
 }
 
 // Folds one result's verdict into `allFit`.
-Error report(Reports& reports, const ImageResult& result, bool& allFit) {
-  const Result<bool> fits = reportResult(reports, result);
+Error report(Reports& reports, ImageResult result, bool& allFit) {
+  const Result<bool> fits = reportResult(reports, std::move(result));
   allFit = allFit && fits.value;
   return fits.error;
 }
@@ -97,9 +98,10 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
     const bool image = isImageName(entry.name);
     const Result<bool> directory = isDirectory(level.dir, entry);
     if (directory.error) {
-      const ImageResult unknown =
-          unsweptEntry(platform::entryPath(level.dir, entry.name), directory.error);
-      if (Error error = report(reports, unknown, allFit)) return {false, error};
+      const std::string path = platform::entryPath(level.dir, entry.name);
+      if (Error error = report(reports, unsweptEntry(path, directory.error), allFit)) {
+        return {false, error};
+      }
     } else if (directory.value) {
       Result<Level> sub = openLevel(platform::openDirectoryEntry(level.dir, entry),
                                     image ? entry : platform::DirEntry{});
