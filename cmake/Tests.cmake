@@ -17,7 +17,10 @@ add_executable(unit_tests
   src/catalogue/load_rom_configs_test.cc
   src/catalogue/size_text_test.cc
   src/image/header_test.cc
+  src/image/not_an_image_test.cc
+  src/image/sweep_results_test.cc
   src/options_test.cc
+  src/platform/crc32_test.cc
   src/platform/path_test.cc
   src/report/junit_report_test.cc
   src/report/text_report_test.cc
@@ -32,9 +35,28 @@ target_link_libraries(unit_tests PRIVATE checking GTest::gtest_main)
 target_link_options(unit_tests PRIVATE ${TEST_LINK_OPTIONS})
 add_test(NAME unit COMMAND unit_tests)
 
+# The good image that -verify is tested on comes from the boot loader's own
+# image maker, so the checksums it holds owe nothing to this program. The
+# four characters before DEMO-1 fill the two version fields; a fixed time
+# keeps the image the same from build to build.
+find_program(MKIMAGE mkimage REQUIRED)
+set(FIXTURES_DIR ${CMAKE_BINARY_DIR}/fixtures)
+string(REPEAT "ostrel demo firmware " 48 FIXTURE_DATA)
+file(WRITE ${FIXTURES_DIR}/data.bin "${FIXTURE_DATA}")
+# It runs on the build machine, a Debian one for the Windows build too.
+add_custom_command(
+  OUTPUT ${FIXTURES_DIR}/demo-1.trx
+  COMMAND sh -c "SOURCE_DATE_EPOCH=0 ${MKIMAGE} -A arm -O linux -T kernel -C none \
+-a 0x80008000 -e 0x80008000 -n 1234DEMO-1 -d data.bin demo-1.trx >/dev/null"
+  WORKING_DIRECTORY ${FIXTURES_DIR}
+  DEPENDS ${FIXTURES_DIR}/data.bin
+  VERBATIM)
+add_custom_target(fixtures DEPENDS ${FIXTURES_DIR}/demo-1.trx)
+
 add_executable(e2e_tests
   tests/e2e_test.cc
   tests/e2e_bad_input_test.cc
+  tests/e2e_integrity_test.cc
   tests/e2e_reports_test.cc
   tests/fixture.cc
   tests/e2e_${PLATFORM_SIDE}_test.cc
@@ -46,7 +68,7 @@ target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
 if(WIN32)
   target_link_libraries(e2e_tests PRIVATE version)
 endif()
-add_dependencies(e2e_tests rom-size-validator)
+add_dependencies(e2e_tests rom-size-validator fixtures)
 add_test(NAME e2e COMMAND e2e_tests)
 # The JUnit report as a real XML parser reads it.
 find_program(PYTHON3 python3 REQUIRED)

@@ -25,7 +25,7 @@ constexpr std::size_t kProductIdSize = 12;
 
 // The header is read the way the tool reads it, from a file; one in memory
 // takes any length and leaves nothing on disk.
-Result<ImageHeaderT> headerOf(std::string_view fileBytes) {
+Result<RomHeader> headerOf(std::string_view fileBytes) {
   static const int fd = memfd_create("fuzz.trx", MFD_CLOEXEC);
   invariant(fd >= 0, "a file in memory can be made");
   invariant(ftruncate(fd, 0) == 0 &&
@@ -91,13 +91,14 @@ void checkReport(const ImageResult& result, const OstrelRomConfig* product) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const std::string_view fileBytes = input.substr(0, kHeaderSize);
-  const Result<ImageHeaderT> header = headerOf(fileBytes);
+  const Result<RomHeader> header = headerOf(fileBytes);
   invariant(header.error ? fileBytes.empty() && header.error.text == "EOF" : !fileBytes.empty(),
             "only an empty file has no header");
   if (header.error) return 0;
-  invariant(hasImageMagic(header.value) == fileBytes.starts_with(kMagic),
+  invariant(header.value.bytes == fileBytes, "the bytes are those the file holds");
+  invariant(hasImageMagic(header.value.fields) == fileBytes.starts_with(kMagic),
             "the magic is 27 05 19 56 in file order");
-  const std::string id = productId(header.value);
+  const std::string id = productId(header.value.fields);
   checkProductId(fileBytes, id);
 
   const std::string_view rest = input.substr(fileBytes.size());

@@ -12,8 +12,11 @@ struct Options {
   std::string productsPath;  // -c
   std::string jsonPath;      // -json; "-" is standard output
   std::string junitPath;     // -junit
+  bool keepGoing = false;    // -keep-going
   bool lint = false;         // -lint
+  bool strict = false;       // -strict
   bool verbose = false;      // -v
+  bool verify = false;       // -verify
   bool version = false;      // -version
 };
 
@@ -36,9 +39,19 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      &Options::jsonPath},
     {"junit", "also write a JUnit XML report to this file (\"-\": standard output)",
      &Options::junitPath},
+    {"keep-going",
+     "a file or directory of the sweep that cannot be checked is a failing result, and the "
+     "sweep goes on",
+     &Options::keepGoing},
     {"lint", "point out catalogue mistakes that loading accepts silently", &Options::lint},
+    {"strict",
+     "also \"Error\" when the sweep finds no image, or a name ending in .trx in another letter "
+     "case",
+     &Options::strict},
     {"v", "say which catalogue is used and sum up the images checked, on standard error",
      &Options::verbose},
+    {"verify", "also check the header and data checksums, as the boot loader does",
+     &Options::verify},
     {"version", "print the version and exit", &Options::version},
 };
 

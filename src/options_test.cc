@@ -43,6 +43,13 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"--v=1", "-version=t"}, {.verbose = true, .version = true}, ""},
       {{"-v=TRUE", "-version=F"}, {.verbose = true}, ""},
       {{"-v", "x.trx"}, {.verbose = true}, "unexpected argument: x.trx"},
+      {{"-keep-going", "--strict", "-verify", "-d", "dir"},
+       {.romDir = "dir", .keepGoing = true, .strict = true, .verify = true},
+       ""},
+      {{"-verify", "-v"}, {.verbose = true, .verify = true}, ""},
+      {{"--keep-going=0", "-strict=T", "-verify=false"}, {.strict = true}, ""},
+      {{"-keep-going", "fw.trx"}, {.keepGoing = true}, "unexpected argument: fw.trx"},
+      {{"-keep_going"}, {}, "flag provided but not defined: -keep_going"},
       {{"-v=maybe"}, {}, "invalid boolean value \"maybe\" for -v: parse error"},
       {{"-version="}, {}, "invalid boolean value \"\" for -version: parse error"},
       {{"-V"}, {}, "flag provided but not defined: -V"},
@@ -70,8 +77,11 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.productsPath, c.expected.productsPath) << where;
     EXPECT_EQ(parsed.options.jsonPath, c.expected.jsonPath) << where;
     EXPECT_EQ(parsed.options.junitPath, c.expected.junitPath) << where;
+    EXPECT_EQ(parsed.options.keepGoing, c.expected.keepGoing) << where;
     EXPECT_EQ(parsed.options.lint, c.expected.lint) << where;
+    EXPECT_EQ(parsed.options.strict, c.expected.strict) << where;
     EXPECT_EQ(parsed.options.verbose, c.expected.verbose) << where;
+    EXPECT_EQ(parsed.options.verify, c.expected.verify) << where;
     EXPECT_EQ(parsed.options.version, c.expected.version) << where;
   }
 }
@@ -85,9 +95,14 @@ TEST(UsageText, ListsTheOptionsByName) {
             "  -json string\n    \talso write a JSON report to this file "
             "(\"-\": standard output, in place of the text)\n"
             "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
+            "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a failing "
+            "result, and the sweep goes on\n"
             "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+            "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "
+            "in another letter case\n"
             "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
             "error\n"
+            "  -verify\n    \talso check the header and data checksums, as the boot loader does\n"
             "  -version\n    \tprint the version and exit\n");
 }
 

@@ -20,6 +20,17 @@ namespace {
   fatal(problem.text);
 }
 
+Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
+                   const CheckSettings& settings, Reports& reports) {
+  reports.keepGoing = options.keepGoing;
+  Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, reports);
+  if (!fits.error && options.strict && !reports.imageFound) {
+    reportRunFinding(reports, "no image (*.trx) found under " + options.romDir);
+    fits.value = false;
+  }
+  return fits;
+}
+
 // With -lint alone the findings are the text report; beside images they come
 // first, on the stream that does not carry the blocks.
 Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
@@ -35,9 +46,11 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
     printErr(findingText);
   }
   if (noImages) return {findingText.empty(), {}};
+  const CheckSettings settings{.verify = options.verify, .strict = options.strict};
+  // The file -f names is the argument itself: its problems stay fatal.
   const Result<bool> fits = !options.romFile.empty()
-                                ? validateRom(options.romFile, romConfigs, reports)
-                                : ValidateRomDir(options.romDir, romConfigs, reports);
+                                ? validateRom(options.romFile, romConfigs, settings, reports)
+                                : sweep(options, romConfigs, settings, reports);
   return {fits.value && findingText.empty(), fits.error};
 }
 

@@ -104,6 +104,26 @@ TEST_F(PosixEndToEnd, LinkLoopIsFatalAsSoonAsItIsMet) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
+  const fs::path roms = dir / "roms";
+  fs::create_directories(roms / "d-dir.trx");
+  ASSERT_EQ(mkfifo((roms / "a-pipe.trx").c_str(), 0600), 0);
+  fs::create_directory_symlink(dir / "missing", roms / "b-gone.trx");
+  fs::create_directories(roms / "c");
+  fs::create_directory_symlink(roms, roms / "c" / "back");
+  writeImage(roms / "e.trx", "DEMO-1", 14680064);
+  const Outcome outcome = run({"-keep-going", "-c", catalogue(), "-d", utf8(roms)});
+  EXPECT_EQ(outcome.out, notChecked("a-pipe.trx", roms / "a-pipe.trx", "not a regular file") +
+                             "Err: " + utf8(roms / "b-gone.trx") +
+                             ": No such file or directory\nErr: " + utf8(roms / "c" / "back") +
+                             ": directory loop: " + utf8(roms / "c" / "back") + " leads back to " +
+                             utf8(roms) + "\n" +
+                             notChecked("d-dir.trx", roms / "d-dir.trx", "Is a directory") +
+                             block("e.trx", "DEMO-1", kDemoFits) + "Error\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
 TEST_F(PosixEndToEnd, LinkedDirectoriesAreSwept) {
   writeImage(dir / "elsewhere" / "fw.trx", "DEMO-1", 14680064);
   fs::create_directories(dir / "roms");
@@ -250,6 +270,33 @@ TEST_F(Unprivileged, SubdirectoryThatCannotBeListedStopsTheSweep) {
   EXPECT_EQ(fatalMessage(outcome.err),
             "open " + utf8(dir / "roms" / "b") + ": Permission denied\n");
   EXPECT_EQ(outcome.status, 1);
+}
+
+TEST_F(Unprivileged, KeepGoingNamesEveryProblemAndSweepsOn) {
+  const fs::path roms = dir / "roms";
+  writeMixedTree(roms);
+  writeImage(roms / "d-locked" / "fw.trx", "DEMO-1", 14680064);
+  fs::permissions(roms / "d-locked", fs::perms::owner_write | fs::perms::owner_exec);
+  // The reports go where the unprivileged user may write.
+  const fs::path reports = dir / "reports";
+  fs::create_directories(reports);
+  fs::permissions(reports, fs::perms::all);
+  const Outcome outcome =
+      runUnprivileged({"-keep-going", "-c", catalogue(), "-d", utf8(roms), "-json",
+                       utf8(reports / "report.json"), "-junit", utf8(reports / "report.xml")});
+  fs::permissions(roms / "d-locked", fs::perms::owner_all);
+  const std::string locked = utf8(roms / "d-locked") + ": Permission denied\n";
+  EXPECT_EQ(outcome.out, mixedTreeReport(roms, "Err: " + locked) + "Error\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  EXPECT_EQ(jsonResultLines(reports / "report.json"),
+            mixedTreeJsonLines(roms, "not-checked " + locked));
+  const std::string junit = contentOf(utf8(reports / "report.xml"));
+  EXPECT_NE(junit.find(R"(tests="5" failures="1" errors="3">)"), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<testcase classname=\"" + utf8(roms) +
+                       "\" name=\"d-locked\">\n    <error message=\"Permission denied\"/>"),
+            std::string::npos)
+      << junit;
 }
 
 // A program that opened anything for writing would be refused: the catalogue

@@ -33,9 +33,9 @@ TEST_F(Reports, JsonNamesEachImageByItsPath) {
             Json({{"path", products}, {"foundBy", "option"}, {"products", 1}}));
   const Json expected = Json::parse(R"([
     {"rom":"fw.trx","productId":"DEMO-1","size":14680064,"maxRomSize":16384000,
-     "freeSize":1703936,"outcome":"fits","findings":[]},
+     "freeSize":1703936,"outcome":"fits","findings":[],"reason":null},
     {"rom":"fw.trx","productId":"DEMO-1","size":16384001,"maxRomSize":16384000,
-     "freeSize":-1,"outcome":"too-large","findings":[]}])");
+     "freeSize":-1,"outcome":"too-large","findings":[],"reason":null}])");
   ASSERT_EQ(report["images"].size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     Json image = report["images"][i];
@@ -44,8 +44,13 @@ TEST_F(Reports, JsonNamesEachImageByItsPath) {
     image.erase("path");
     EXPECT_EQ(image, expected[i]);
   }
-  EXPECT_EQ(report["counts"],
-            Json({{"images", 2}, {"fits", 1}, {"tooLarge", 1}, {"unknownProduct", 0}}));
+  EXPECT_EQ(report["counts"], Json({{"images", 2},
+                                    {"fits", 1},
+                                    {"tooLarge", 1},
+                                    {"unknownProduct", 0},
+                                    {"corrupt", 0},
+                                    {"notChecked", 0}}));
+  EXPECT_EQ(report["findings"], Json::array());
   EXPECT_EQ(report["verdict"], "Error");
   EXPECT_EQ(report["error"], nullptr);
 }

@@ -15,9 +15,14 @@ std::string usage(const fs::path& program) {
          "(\"-\": standard output, in place of the text)\n"
          "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard "
          "output)\n"
+         "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a "
+         "failing result, and the sweep goes on\n"
          "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+         "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "
+         "in another letter case\n"
          "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
          "error\n"
+         "  -verify\n    \talso check the header and data checksums, as the boot loader does\n"
          "  -version\n    \tprint the version and exit\n";
 }
 

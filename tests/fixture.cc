@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <random>
 #include <regex>
 
@@ -24,6 +25,12 @@ std::string sizes(const char* max, const char* actual, const char* free) {
 
 const std::string kDemoFits = sizes("16000", "14336", "1664 ");
 
+std::string notChecked(std::string name, const fs::path& path, std::string_view reason) {
+  name.resize(std::max<std::size_t>(name.size(), 12), ' ');
+  return std::string(kOpening) + "ROM          : " + name + " \nErr: " + utf8(path) + ": " +
+         std::string(reason) + "\n" + std::string(kClosing);
+}
+
 void writeFile(const fs::path& path, std::string_view content) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary)
@@ -36,6 +43,38 @@ void writeImage(const fs::path& path, std::string_view productId, std::int64_t s
   header.replace(36, std::min<std::size_t>(productId.size(), 12), productId.substr(0, 12));
   writeFile(path, header.substr(0, static_cast<std::size_t>(std::min<std::int64_t>(size, 64))));
   fs::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+void writeMixedTree(const fs::path& root) {
+  writeImage(root / "a-good.trx", "DEMO-1", 14680064);
+  writeFile(root / "b-empty.trx", "");
+  writeFile(root / "c-gzip.trx", std::string("\x1f\x8b\x08\x00\0\0\0\0\0\x03\x03\0", 12));
+  writeImage(root / "e-big.trx", "DEMO-1", kDemoMax + 1024);
+}
+
+std::string mixedTreeReport(const fs::path& root, std::string_view atD) {
+  return block("a-good.trx", "DEMO-1", kDemoFits) +
+         notChecked("b-empty.trx", root / "b-empty.trx", "empty file") +
+         notChecked("c-gzip.trx", root / "c-gzip.trx", "not an image: gzip data (1f 8b)") +
+         std::string(atD) + block("e-big.trx", "DEMO-1", sizes("16000", "16001", "-1   "));
+}
+
+std::string jsonResultLines(const fs::path& path) {
+  std::string lines;
+  const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(path)));
+  for (const nlohmann::json& image : report["images"]) {
+    lines += image["outcome"].get<std::string>() + " " + image["path"].get<std::string>();
+    if (!image["reason"].is_null()) lines += ": " + image["reason"].get<std::string>();
+    lines += "\n";
+  }
+  return lines;
+}
+
+std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD) {
+  return "fits " + utf8(root / "a-good.trx") + "\nnot-checked " + utf8(root / "b-empty.trx") +
+         ": empty file\nnot-checked " + utf8(root / "c-gzip.trx") +
+         ": not an image: gzip data (1f 8b)\n" + std::string(atD) + "too-large " +
+         utf8(root / "e-big.trx") + "\n";
 }
 
 std::string utf8(const fs::path& path) {

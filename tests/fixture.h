@@ -27,9 +27,23 @@ std::string sizes(const char* max, const char* actual, const char* free);
 // The size lines of a DEMO-1 image of 14680064 bytes.
 extern const std::string kDemoFits;
 
+// The block of an image that could not be checked, as a run that goes on shows it.
+std::string notChecked(std::string name, const fs::path& path, std::string_view reason);
+
 void writeFile(const fs::path& path, std::string_view content);
 // An image whose header names `productId`, `size` bytes long (sparse).
 void writeImage(const fs::path& path, std::string_view productId, std::int64_t size);
+// A tree of images with problems a sweep can go on past: a-good.trx, an
+// empty b-empty.trx, gzip data named c-gzip.trx and an oversized e-big.trx.
+void writeMixedTree(const fs::path& root);
+// What a sweep that goes on prints for it, with `atD` where an entry "d"
+// would stand.
+std::string mixedTreeReport(const fs::path& root, std::string_view atD);
+// Each result of the JSON report at `path` on a line: "OUTCOME PATH", then
+// ": REASON" when it has one.
+std::string jsonResultLines(const fs::path& path);
+// Those of the mixed tree, with `atD` where an entry "d" would stand.
+std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD);
 std::string utf8(const fs::path& path);
 fs::path builtProgram();
 

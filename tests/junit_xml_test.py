@@ -33,7 +33,9 @@ def main():
         write_image(os.path.join(work, "tree", "a", "x&y'z.trx"), "DEMO-1", MAX)
         write_image(os.path.join(work, "tree", "b", "fw.trx"), "DEMO-1", MAX + 10)
         write_image(os.path.join(work, "tree", "b", "other.trx"), "<OTHER>", 100)
-        subprocess.run(emulator + [program, "-c", "products.json", "-d", "tree",
+        # An image that cannot be checked is in error, and the sweep goes on.
+        open(os.path.join(work, "tree", "b", "empty.trx"), "wb").close()
+        subprocess.run(emulator + [program, "-c", "products.json", "-d", "tree", "-keep-going",
                                    "-junit", "report.xml"],
                        cwd=work, stdout=subprocess.DEVNULL, check=False)
         suite = ElementTree.parse(os.path.join(work, "report.xml")).getroot()
@@ -42,13 +44,14 @@ def main():
              for case in suite.iter("testcase")]
     expected = [
         ("a", "x&y'z.trx", []),
+        ("b", "empty.trx", [("error", "empty file")]),
         ("b", "fw.trx", [("failure", "image is 10 bytes larger than MaxRomSize "
                                      "(16384010 > 16384000)")]),
         ("b", "other.trx", [("failure", "no PID config for PID: <OTHER>")]),
     ]
     attributes = {name: suite.get(name) for name in ("name", "tests", "failures", "errors")}
-    expected_attributes = {"name": "rom-size-validator", "tests": "3", "failures": "2",
-                           "errors": "0"}
+    expected_attributes = {"name": "rom-size-validator", "tests": "4", "failures": "2",
+                           "errors": "1"}
     if cases != expected or attributes != expected_attributes:
         print("read back:", attributes, cases, sep="\n")
         return 1

@@ -1,6 +1,7 @@
 #include "image/header.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -30,8 +31,9 @@ constexpr std::uint32_t kMagicReadLittleEndian = 0x56190527;
 Result<std::string> readNextBytes(const platform::File& file, std::size_t n) {
   Result<std::string> bytes{std::string(n, '\0'), {}};
   const Result<std::size_t> read = platform::readSome(file, bytes.value.data(), n);
+  bytes.value.resize(read.value);
   if (read.error) bytes.error = read.error;
-  if (!read.error && read.value == 0 && n > 0) bytes.error = {"EOF"};
+  if (!read.error && read.value == 0 && n > 0) bytes.error = {std::string(kEndOfFile)};
   return bytes;
 }
 
@@ -52,10 +54,12 @@ ImageHeaderT decodeHeader(std::string_view bytes) {
   return header;
 }
 
-Result<ImageHeaderT> readRomHeader(const platform::File& file) {
-  const Result<std::string> bytes = readNextBytes(file, kHeaderSize);
+Result<RomHeader> readRomHeader(const platform::File& file) {
+  Result<std::string> bytes = readNextBytes(file, kHeaderSize);
   if (bytes.error) return {{}, bytes.error};
-  return {decodeHeader(bytes.value), {}};
+  std::string padded = bytes.value;
+  padded.resize(kHeaderSize, '\0');
+  return {{decodeHeader(padded), std::move(bytes.value)}, {}};
 }
 
 bool hasImageMagic(const ImageHeaderT& header) { return header.HdrMagic == kMagicReadLittleEndian; }

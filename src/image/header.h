@@ -41,11 +41,21 @@ struct ImageHeaderT {
 
 constexpr std::size_t kHeaderSize = 64;
 
-// `n` bytes from one read request; what the file does not deliver stays zero.
+// The error of a read that found nothing at all.
+inline constexpr std::string_view kEndOfFile = "EOF";
+
+// Up to `n` bytes from one read request, as many as the file delivered.
 // Nothing at all to read is the error "EOF".
 Result<std::string> readNextBytes(const platform::File& file, std::size_t n);
 ImageHeaderT decodeHeader(std::string_view bytes);  // takes kHeaderSize bytes
-Result<ImageHeaderT> readRomHeader(const platform::File& file);
+
+// A header as read: decoded as if zero bytes followed what the file held,
+// and those bytes themselves.
+struct RomHeader {
+  ImageHeaderT fields;
+  std::string bytes;  // at most kHeaderSize
+};
+Result<RomHeader> readRomHeader(const platform::File& file);
 
 // The U-Boot image magic 0x27051956, as the file holds it: 27 05 19 56.
 bool hasImageMagic(const ImageHeaderT& header);

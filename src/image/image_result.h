@@ -7,7 +7,7 @@
 
 #include "platform/error.h"
 
-enum class ImageOutcome { kFits, kTooLarge, kUnknownProduct, kNotChecked };
+enum class ImageOutcome { kFits, kTooLarge, kUnknownProduct, kCorrupt, kNotChecked };
 
 // What checking one image found; every report is rendered from these alone.
 struct ImageResult {
@@ -18,9 +18,22 @@ struct ImageResult {
   std::optional<std::int64_t> maxRomSize;  // when the product is known
   ImageOutcome outcome = ImageOutcome::kNotChecked;
   std::vector<std::string> findings;
-  // Why the image could not be checked (outcome kNotChecked).
+  // Why the image could not be checked (outcome kNotChecked): the end of the
+  // run, unless the run goes on past such problems.
   Error problem;
   // The file was opened and sized before the problem, so the text report's
   // opening rule stands before it.
   bool started = false;
+  // Why it was not checked, as a result that stands in for the problem says:
+  // what was found, without the path.
+  std::string reason;
+  // False for a directory the sweep could not go into, or an entry it could
+  // not tell apart: a line of its own in the text report, not a block.
+  bool image = true;
 };
+
+// What a result that stands in for `problem` says, unless more is known: the
+// system's own words, when the system made it.
+inline std::string reasonOf(const Error& problem) {
+  return problem.systemText.empty() ? problem.text : problem.systemText;
+}

@@ -1,6 +1,68 @@
 #include "image/validate_rom.h"
 
+#include <utility>
+
+#include "image/checksums.h"
 #include "image/header.h"
+#include "image/not_an_image.h"
+
+namespace {
+
+void giveUp(ImageResult& result, Error problem, std::string reason = "") {
+  result.outcome = ImageOutcome::kNotChecked;
+  result.reason = reason.empty() ? reasonOf(problem) : std::move(reason);
+  result.problem = std::move(problem);
+}
+
+Error notFirmware(const std::string& name) {
+  return {"file [" + name + "] is not a valid ostrel firmware."};
+}
+
+// A header cut short holds no checksum to check; it is no firmware to the
+// boot loader.
+bool headerCutShort(const RomHeader& header, const CheckSettings& settings, ImageResult& result) {
+  if (!settings.verify || header.bytes.size() == kHeaderSize) return false;
+  giveUp(result, notFirmware(result.name),
+         "header cut short: " + std::to_string(header.bytes.size()) + " of " +
+             std::to_string(kHeaderSize) + " bytes");
+  return true;
+}
+
+void verify(const platform::File& file, const RomHeader& header, ImageResult& result) {
+  Result<std::vector<std::string>> failed = verifyChecksums(file, header.bytes, result.size);
+  if (failed.error) return giveUp(result, std::move(failed.error));
+  if (failed.value.empty()) return;
+  result.outcome = ImageOutcome::kCorrupt;
+  for (std::string& finding : failed.value) result.findings.push_back(std::move(finding));
+}
+
+void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
+                  const CheckSettings& settings, ImageResult& result) {
+  const Result<platform::FileStatus> status = platform::fileStatus(file);
+  if (status.error) return giveUp(result, status.error);
+  result.size = status.value.size;
+  result.started = true;
+  // A pipe or a device tells no size, and a size of 0 would always fit.
+  if (status.value.kind == platform::FileKind::kOther) {
+    return giveUp(result, {"read " + file.path + ": not a regular file"}, "not a regular file");
+  }
+  const Result<RomHeader> header = readRomHeader(file);
+  if (header.error) {
+    return giveUp(result, header.error, header.error.text == kEndOfFile ? "empty file" : "");
+  }
+  if (!hasImageMagic(header.value.fields)) {
+    return giveUp(result, notFirmware(result.name), notAnImageReason(header.value.bytes));
+  }
+  if (headerCutShort(header.value, settings, result)) return;
+  result.productId = productId(header.value.fields);
+  if (const auto product = romConfigs.find(result.productId); product != romConfigs.end()) {
+    result.maxRomSize = product->second.MaxRomSize;
+  }
+  result.outcome = sizeOutcome(result.maxRomSize, result.size);
+  if (settings.verify) verify(file, header.value, result);
+}
+
+}  // namespace
 
 ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size) {
   if (!maxRomSize) return ImageOutcome::kUnknownProduct;
@@ -8,49 +70,26 @@ ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int
 }
 
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
-                     const RomConfigs& romConfigs) {
+                     const RomConfigs& romConfigs, const CheckSettings& settings) {
   ImageResult result;
   result.name = name;
+  result.path = opened.value.path;
   if (opened.error) {
-    result.problem = opened.error;
+    giveUp(result, opened.error);
     return result;
   }
   platform::File& file = opened.value;
-  result.path = file.path;
-  const Result<platform::FileStatus> status = platform::fileStatus(file);
-  if (status.error) {
-    platform::closeFile(file);
-    result.problem = status.error;
-    return result;
-  }
-  result.size = status.value.size;
-  result.started = true;
-  // A pipe or a device tells no size, and a size of 0 would always fit.
-  if (status.value.kind == platform::FileKind::kOther) {
-    platform::closeFile(file);
-    result.problem = {"read " + file.path + ": not a regular file"};
-    return result;
-  }
-  const Result<ImageHeaderT> header = readRomHeader(file);
-  // Only the header is needed: a large sweep must not hold files open.
+  checkOpenRom(file, romConfigs, settings, result);
+  // Only what the checks need is read: a large sweep must not hold files open.
   const Error closed = platform::closeFile(file);
-  result.problem = header.error ? header.error : closed;
-  if (result.problem) return result;
-  if (!hasImageMagic(header.value)) {
-    result.problem = {"file [" + result.name + "] is not a valid ostrel firmware."};
-    return result;
-  }
-  result.productId = productId(header.value);
-  if (const auto product = romConfigs.find(result.productId); product != romConfigs.end()) {
-    result.maxRomSize = product->second.MaxRomSize;
-  }
-  result.outcome = sizeOutcome(result.maxRomSize, result.size);
+  if (closed && !result.problem) giveUp(result, closed);
   return result;
 }
 
-Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs, Reports& reports) {
-  ImageResult result =
-      checkRom(platform::openForReading(path), baseName(path, platform::kPathRules), romConfigs);
+Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
+                         const CheckSettings& settings, Reports& reports) {
+  ImageResult result = checkRom(platform::openForReading(path),
+                                baseName(path, platform::kPathRules), romConfigs, settings);
   result.path = path;
-  return reportResult(reports, result);
+  return reportResult(reports, std::move(result));
 }

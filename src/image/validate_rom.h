@@ -9,14 +9,21 @@
 #include "platform/platform.h"
 #include "report/reports.h"
 
+// What a run asks of the checks beyond the default.
+struct CheckSettings {
+  bool verify = false;  // the header and data checksums, as the boot loader checks them
+  bool strict = false;  // a name ending in ".trx" in another letter case is noted, not skipped
+};
+
 // Whole bytes decide, not the KiB the report shows; no product, no fit.
 ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size);
 
 // Checks an image already opened (or not) that was reached as `path` and is
 // named `name` in the report. Nothing is printed.
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
-                     const RomConfigs& romConfigs);
+                     const RomConfigs& romConfigs, const CheckSettings& settings);
 
 // Checks one image and hands its result to the reports; yes when it fits.
 // An error ends the run; the text report may then stand unfinished.
-Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs, Reports& reports);
+Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
+                         const CheckSettings& settings, Reports& reports);

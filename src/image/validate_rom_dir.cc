@@ -1,8 +1,10 @@
 #include "image/validate_rom_dir.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "image/sweep_results.h"
 #include "image/validate_rom.h"
 #include "platform/platform.h"
 
@@ -50,20 +52,31 @@ Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& en
   return {entry.kind == platform::EntryKind::kDirectory, {}};
 }
 
-// Folds one image's verdict into `allFit`.
-Error checkImage(const platform::File& dir, const platform::DirEntry& entry,
-                 const RomConfigs& romConfigs, Reports& reports, bool& allFit) {
-  const Result<bool> fits =
-      reportResult(reports, checkRom(platform::openEntry(dir, entry), entry.name, romConfigs));
+// Folds one result's verdict into `allFit`.
+Error report(Reports& reports, ImageResult result, bool& allFit) {
+  const Result<bool> fits = reportResult(reports, std::move(result));
   allFit = allFit && fits.value;
   return fits.error;
+}
+
+Error checkImage(const platform::File& dir, const platform::DirEntry& entry,
+                 const RomConfigs& romConfigs, const CheckSettings& settings, Reports& reports,
+                 bool& allFit) {
+  return report(
+      reports, checkRom(platform::openEntry(dir, entry), entry.name, romConfigs, settings), allFit);
+}
+
+// A subdirectory that cannot be swept is a result of its own, or the run's end.
+Error unswept(Reports& reports, Result<Level>& sub, const std::string& path, bool& allFit) {
+  if (sub.value.dir.handle != -1) platform::closeFile(sub.value.dir);
+  return report(reports, unsweptEntry(path, sub.error), allFit);
 }
 
 }  // namespace
 
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
 Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
-                            Reports& reports) {
+                            const CheckSettings& settings, Reports& reports) {
   std::vector<Level> path;
   Result<Level> top = openLevel(platform::openDirectory(dir), {});
   if (top.error) return {false, top.error};
@@ -76,7 +89,7 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
       platform::closeFile(level.dir);
       path.pop_back();
       if (image.name.empty()) continue;
-      if (Error error = checkImage(path.back().dir, image, romConfigs, reports, allFit)) {
+      if (Error error = checkImage(path.back().dir, image, romConfigs, settings, reports, allFit)) {
         return {false, error};
       }
       continue;
@@ -84,17 +97,27 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
     const platform::DirEntry& entry = level.entries[level.next++];
     const bool image = isImageName(entry.name);
     const Result<bool> directory = isDirectory(level.dir, entry);
-    if (directory.error) return {false, directory.error};
-    if (directory.value) {
+    if (directory.error) {
+      const std::string path = platform::entryPath(level.dir, entry.name);
+      if (Error error = report(reports, unsweptEntry(path, directory.error), allFit)) {
+        return {false, error};
+      }
+    } else if (directory.value) {
       Result<Level> sub = openLevel(platform::openDirectoryEntry(level.dir, entry),
                                     image ? entry : platform::DirEntry{});
       if (!sub.error) sub.error = loopError(path, sub.value);
-      if (sub.error) return {false, sub.error};
-      path.push_back(std::move(sub.value));
-    } else if (image) {
-      if (Error error = checkImage(level.dir, entry, romConfigs, reports, allFit)) {
+      if (!sub.error) {
+        path.push_back(std::move(sub.value));
+      } else if (Error error =
+                     unswept(reports, sub, platform::entryPath(level.dir, entry.name), allFit)) {
         return {false, error};
       }
+    } else if (image) {
+      if (Error error = checkImage(level.dir, entry, romConfigs, settings, reports, allFit)) {
+        return {false, error};
+      }
+    } else if (settings.strict && hasMiscasedImageExtension(entry.name)) {
+      report(reports, miscasedImage(platform::entryPath(level.dir, entry.name)), allFit);
     }
   }
   return {allFit, {}};

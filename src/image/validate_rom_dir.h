@@ -3,10 +3,13 @@
 #include <string>
 
 #include "catalogue/rom_config.h"
+#include "image/validate_rom.h"
 #include "platform/error.h"
 #include "report/reports.h"
 
 // Checks every image (a name ending in ".trx") of the tree under `dir`, depth
 // first in byte order of the names; yes only when every one fits. A directory
 // named like an image is swept first and then checked as one.
-Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs, Reports& reports);
+// Named like an image in another letter case, a file is noted with -strict.
+Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
+                            const CheckSettings& settings, Reports& reports);

@@ -5,6 +5,9 @@
 // An error is the text that describes it; an empty text means success.
 struct Error {
   std::string text;
+  // The system's own words alone ("Permission denied"), when the system made
+  // the error, for a report that names the path apart.
+  std::string systemText;
 
   explicit operator bool() const { return !text.empty(); }
 };

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -22,7 +23,8 @@ namespace {
 int descriptor(const File& file) { return static_cast<int>(file.handle); }
 
 Error systemError(const char* operation, const std::string& path) {
-  return {std::string(operation) + " " + path + ": " + std::strerror(errno)};
+  std::string text = std::strerror(errno);
+  return {std::string(operation) + " " + path + ": " + text, std::move(text)};
 }
 
 std::string joined(const File& dir, const std::string& name) {
@@ -82,6 +84,8 @@ std::string environmentVariable(const char* name) {
   const char* value = std::getenv(name);
   return value ? value : "";
 }
+
+std::string entryPath(const File& dir, const std::string& name) { return joined(dir, name); }
 
 Result<File> openForReading(const std::string& path) {
   return opened(::open(path.c_str(), kReadFlags), path);

@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "platform/platform.h"
 #include "platform/utf16-win32.h"
@@ -75,7 +76,8 @@ std::string describe(DWORD code) {
 // The last error unless `code` is given, taken before building the message
 // can change it.
 Error systemError(const char* operation, const std::string& path, DWORD code = GetLastError()) {
-  return {std::string(operation) + " " + path + ": " + describe(code)};
+  std::string text = describe(code);
+  return {std::string(operation) + " " + path + ": " + text, std::move(text)};
 }
 
 // "C:" alone names the drive's current directory, so "C:" and "fw.trx" join
@@ -283,6 +285,8 @@ std::string environmentVariable(const char* name) {
   value.resize(length < value.size() ? length : 0);
   return utf8(value);
 }
+
+std::string entryPath(const File& dir, const std::string& name) { return joined(dir, name); }
 
 Result<File> openForReading(const std::string& path) { return opened(path, GENERIC_READ, "open"); }
 

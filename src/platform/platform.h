@@ -58,6 +58,8 @@ struct DirEntry {
 // a FIFO without a writer. The *Entry forms open an entry listed in `dir`
 // relative to `dir` itself, by the very name listed.
 Result<File> openForReading(const std::string& path);
+// How the *Entry forms name an entry in `dir`.
+std::string entryPath(const File& dir, const std::string& name);
 Result<File> openEntry(const File& dir, const DirEntry& entry);
 Result<File> openDirectory(const std::string& path);
 Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry);

@@ -40,6 +40,8 @@ const char* outcomeName(ImageOutcome outcome) {
       return "too-large";
     case ImageOutcome::kUnknownProduct:
       return "unknown-product";
+    case ImageOutcome::kCorrupt:
+      return "corrupt";
     case ImageOutcome::kNotChecked:
       break;
   }
@@ -66,7 +68,9 @@ Json imageJson(const ImageResult& result) {
                 {"maxRomSize", nullptr},
                 {"freeSize", nullptr},
                 {"outcome", outcomeName(result.outcome)},
-                {"findings", result.findings}};
+                {"findings", result.findings},
+                {"reason", nullptr}};
+  if (result.outcome == ImageOutcome::kNotChecked) image["reason"] = result.reason;
   if (result.maxRomSize) {
     image["maxRomSize"] = *result.maxRomSize;
     image["freeSize"] = *result.maxRomSize - result.size;
@@ -121,7 +125,10 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                       {{"images", counts.images},
                        {"fits", counts.fits},
                        {"tooLarge", counts.tooLarge},
-                       {"unknownProduct", counts.unknownProduct}}},
+                       {"unknownProduct", counts.unknownProduct},
+                       {"corrupt", counts.corrupt},
+                       {"notChecked", counts.notChecked}}},
+                     {"findings", report.findings},
                      {"verdict", verdictName(verdict)},
                      {"error", problem ? Json(problem.text) : Json(nullptr)}};
   if (Error error = writeReport(report.out, "]," + members(tail) + "}\n")) return error;

@@ -19,6 +19,7 @@ struct JsonReport {
   std::string catalogue = "null";  // the catalogue's member, once it is known
   bool headWritten = false;
   bool anyImage = false;
+  std::vector<std::string> findings;  // about the run as a whole
 };
 
 // The catalogue's member lists the findings of -lint, when it was asked for.

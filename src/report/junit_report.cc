@@ -8,7 +8,14 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// What the failure of a result says, or nothing when the image fits.
+std::string joined(const std::vector<std::string>& findings) {
+  std::string text;
+  for (const std::string& finding : findings) text += (text.empty() ? "" : "; ") + finding;
+  return text;
+}
+
+// What the failure of a result says, or nothing when the image fits or was
+// not checked.
 std::string failureMessage(const ImageResult& result) {
   switch (result.outcome) {
     case ImageOutcome::kTooLarge:
@@ -17,6 +24,8 @@ std::string failureMessage(const ImageResult& result) {
              std::to_string(*result.maxRomSize) + ")";
     case ImageOutcome::kUnknownProduct:
       return "no PID config for PID: " + result.productId;
+    case ImageOutcome::kCorrupt:
+      return joined(result.findings);
     case ImageOutcome::kFits:
     case ImageOutcome::kNotChecked:
       break;
@@ -84,13 +93,27 @@ std::string xmlAttribute(std::string_view text) {
   return escaped;
 }
 
+// What could not be checked is in error, as a test that could not run.
 void addTestCase(JunitReport& report, const ImageResult& result) {
-  const std::string message = failureMessage(result);
+  const bool notChecked = result.outcome == ImageOutcome::kNotChecked;
+  const std::string message = notChecked ? result.reason : failureMessage(result);
+  std::string_view element;
   ++report.tests;
-  if (!message.empty()) ++report.failures;
+  if (notChecked) {
+    ++report.errors;
+    element = "error";
+  } else if (!message.empty()) {
+    ++report.failures;
+    element = "failure";
+  }
   const std::string_view directory = directoryPart(result.path, platform::kPathRules);
-  report.cases += testCase(directory.empty() ? "." : directory, result.name,
-                           message.empty() ? "" : "failure", message);
+  report.cases += testCase(directory.empty() ? "." : directory, result.name, element, message);
+}
+
+void addRunFailure(JunitReport& report, const std::string& finding) {
+  ++report.tests;
+  ++report.failures;
+  report.cases += testCase("rom-size-validator", "sweep", "failure", finding);
 }
 
 Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem) {

@@ -25,5 +25,7 @@ struct JunitReport {
 std::string xmlAttribute(std::string_view text);
 
 void addTestCase(JunitReport& report, const ImageResult& result);
+// One test case more, failed, for what is wrong with the run as a whole.
+void addRunFailure(JunitReport& report, const std::string& finding);
 // `problem` is the fatal report's error when the verdict is kFatal.
 Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem);

@@ -5,27 +5,32 @@
 
 namespace {
 
-void count(ImageCounts& counts, ImageOutcome outcome) {
-  ++counts.images;
+std::int64_t& outcomeCount(ImageCounts& counts, ImageOutcome outcome) {
   switch (outcome) {
     case ImageOutcome::kFits:
-      ++counts.fits;
-      break;
+      return counts.fits;
     case ImageOutcome::kTooLarge:
-      ++counts.tooLarge;
-      break;
+      return counts.tooLarge;
     case ImageOutcome::kUnknownProduct:
-      ++counts.unknownProduct;
-      break;
+      return counts.unknownProduct;
+    case ImageOutcome::kCorrupt:
+      return counts.corrupt;
     case ImageOutcome::kNotChecked:
       break;
   }
+  return counts.notChecked;
 }
 
+// The counts only -verify and -keep-going make show only when there are any,
+// so the line reads as it always did without them.
 std::string summaryLine(const ImageCounts& counts) {
-  return "checked " + std::to_string(counts.images) + " images: " + std::to_string(counts.fits) +
-         " fit, " + std::to_string(counts.tooLarge) + " too large, " +
-         std::to_string(counts.unknownProduct) + " unknown product\n";
+  std::string line = "checked " + std::to_string(counts.images) +
+                     " images: " + std::to_string(counts.fits) + " fit, " +
+                     std::to_string(counts.tooLarge) + " too large, " +
+                     std::to_string(counts.unknownProduct) + " unknown product";
+  if (counts.corrupt > 0) line += ", " + std::to_string(counts.corrupt) + " corrupt";
+  if (counts.notChecked > 0) line += ", " + std::to_string(counts.notChecked) + " not checked";
+  return line + "\n";
 }
 
 }  // namespace
@@ -60,18 +65,27 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
   printErr(line + "\n");
 }
 
-Result<bool> reportResult(Reports& reports, const ImageResult& result) {
+Result<bool> reportResult(Reports& reports, ImageResult result) {
+  if (reports.keepGoing) result.problem = {};
   if (reports.text) {
     printOut(textBlock(result));
     if (!result.problem) endReportBlock();
   }
   if (result.problem) return {false, result.problem};
-  count(reports.counts, result.outcome);
+  ++reports.counts.images;
+  ++outcomeCount(reports.counts, result.outcome);
+  reports.imageFound = reports.imageFound || result.image;
   if (reports.junit) addTestCase(*reports.junit, result);
   if (reports.json) {
     if (Error error = addImage(*reports.json, result)) return {false, error};
   }
   return {result.outcome == ImageOutcome::kFits, {}};
+}
+
+void reportRunFinding(Reports& reports, const std::string& finding) {
+  if (reports.text) printOut("Err: " + finding + "\n");
+  if (reports.junit) addRunFailure(*reports.junit, finding);
+  if (reports.json) reports.json->findings.push_back(finding);
 }
 
 Error finishReports(Reports& reports, Verdict verdict, const Error& problem) {

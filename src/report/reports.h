@@ -17,7 +17,10 @@
 struct Reports {
   bool text = true;      // the report blocks and the verdict line on standard output
   bool verbose = false;  // the catalogue and a summary on standard error
+  // A problem with one entry is that entry's result, and the run goes on.
+  bool keepGoing = false;
   ImageCounts counts;
+  bool imageFound = false;  // checked or not, as against directories and notes
   std::optional<JsonReport> json;
   std::optional<JunitReport> junit;
 };
@@ -30,8 +33,12 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);
 // Hands one image's result, in sweep order, to every report; yes when the
-// image fits. The problem of an image that could not be checked comes back.
-Result<bool> reportResult(Reports& reports, const ImageResult& result);
+// image fits. The problem of an image that could not be checked comes back,
+// unless the run keeps going.
+Result<bool> reportResult(Reports& reports, ImageResult result);
+// Something wrong with the run as a whole, which turns the verdict to
+// "Error": a line before the verdict line, and in every report.
+void reportRunFinding(Reports& reports, const std::string& finding);
 // Completes every report but the verdict line; `problem` is the fatal
 // report's error when the verdict is kFatal.
 Error finishReports(Reports& reports, Verdict verdict, const Error& problem = {});

@@ -37,6 +37,12 @@ void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t siz
   }
 }
 
+// The path as reached, so that two images of one name can be told apart.
+std::string& appendReasonLine(std::string& out, const ImageResult& result) {
+  out += "Err: " + result.path + ": " + result.reason + "\n";
+  return out;
+}
+
 }  // namespace
 
 std::string byteCount(std::int64_t count) {
@@ -61,9 +67,15 @@ std::string textBlock(const ImageResult& result) {
   std::string block;
   // Every line is appended in place: a sweep builds one block per image.
   block.reserve(kTypicalBlockSize);
-  if (result.started) block += kOpeningRule;
-  if (result.outcome == ImageOutcome::kNotChecked) return block;
+  if (result.problem) return result.started ? std::string(kOpeningRule) : block;
+  if (!result.image) return appendReasonLine(block, result);
+  block += kOpeningRule;
   appendTextLine(block, "ROM", result.name);
+  if (result.outcome == ImageOutcome::kNotChecked) {
+    appendReasonLine(block, result);
+    block += kClosingRule;
+    return block;
+  }
   appendTextLine(block, "PID", result.productId);
   if (!result.maxRomSize) {
     block += "Err: no PID config for PID: " + result.productId + "\n";

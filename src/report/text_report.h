@@ -17,6 +17,8 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width);
 // "1 byte", "2 bytes".
 std::string byteCount(std::int64_t count);
 
-// The block of one image from its opening to its closing rule; an image that
-// could not be checked has the opening rule alone, once it was started.
+// The block of one image from its opening to its closing rule. A problem that
+// ends the run leaves the opening rule alone, once the image was started; a
+// result that stands in for one names the path and the reason, in a block
+// for an image, on a line of its own otherwise.
 std::string textBlock(const ImageResult& result);

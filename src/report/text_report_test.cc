@@ -89,4 +89,27 @@ TEST(TextBlock, AnImageThatWasNotCheckedKeepsOnlyItsOpeningRule) {
   EXPECT_EQ(textBlock({.problem = {"open x: gone"}}), "");
 }
 
+// A run that goes on shows what could not be checked by the path as reached.
+TEST(TextBlock, NamesThePathAndReasonOfWhatWasNotChecked) {
+  const ImageResult image{.path = "roms/a/fw.trx", .name = "fw.trx", .reason = "empty file"};
+  EXPECT_EQ(textBlock(image),
+            "|--------------------------------->\n"
+            "ROM          : fw.trx       \n"
+            "Err: roms/a/fw.trx: empty file\n"
+            "----------------------------------|\n\n");
+  const ImageResult directory{
+      .path = "roms/b", .name = "b", .reason = "Permission denied", .image = false};
+  EXPECT_EQ(textBlock(directory), "Err: roms/b: Permission denied\n");
+}
+
+TEST(TextBlock, ShowsACorruptImagesSizesAndFindings) {
+  ImageResult result = checked(16384000, 14680064);
+  result.outcome = ImageOutcome::kCorrupt;
+  result.findings = {"header checksum is 0x00000001, computed 0x00000002"};
+  EXPECT_TRUE(
+      textBlock(result).ends_with("Free Size    : 1664  KiB\n"
+                                  "Err: header checksum is 0x00000001, computed 0x00000002\n"
+                                  "----------------------------------|\n\n"));
+}
+
 }  // namespace

@@ -1,0 +1,86 @@
+#include "image/checksums.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "image/header.h"
+#include "platform/crc32.h"
+
+namespace {
+
+// The boot loader reads the header's words most significant byte first.
+constexpr std::size_t kHeaderCrcAt = 4;
+constexpr std::size_t kDataSizeAt = 12;
+constexpr std::size_t kDataCrcAt = 24;
+
+// Large enough that a read costs little beside the checksum, small enough to
+// stay in the processor's cache between the two.
+constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
+
+std::uint32_t bigEndianWord(std::string_view bytes, std::size_t at) {
+  std::uint32_t word = 0;
+  for (std::size_t i = 0; i < 4; ++i) word = word << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return word;
+}
+
+std::string mismatch(const char* what, std::uint32_t stored, std::uint32_t computed) {
+  char text[80];
+  std::snprintf(text, sizeof text, "%s checksum is 0x%08x, computed 0x%08x", what, stored,
+                computed);
+  return text;
+}
+
+std::string shortData(std::int64_t held, std::uint32_t said) {
+  return "image holds " + std::to_string(held) + " data bytes, header says " + std::to_string(said);
+}
+
+struct DataRead {
+  std::uint32_t crc = 0;
+  std::int64_t count = 0;  // less than asked when the file ended first
+};
+
+// In blocks, so that no image is ever held in memory whole.
+Result<DataRead> readData(const platform::File& file, std::int64_t size) {
+  Result<DataRead> data;
+  std::string block(kBlockSize, '\0');
+  while (data.value.count < size) {
+    const auto wanted =
+        static_cast<std::size_t>(std::min<std::int64_t>(size - data.value.count, kBlockSize));
+    const Result<std::size_t> read = platform::readSome(file, block.data(), wanted);
+    if (read.error) return {{}, read.error};
+    if (read.value == 0) break;
+    data.value.crc = platform::crc32(data.value.crc, std::string_view(block.data(), read.value));
+    data.value.count += static_cast<std::int64_t>(read.value);
+  }
+  return data;
+}
+
+}  // namespace
+
+Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
+                                                 std::string_view header, std::int64_t size) {
+  Result<std::vector<std::string>> failed;
+  std::string unsummed(header);
+  unsummed.replace(kHeaderCrcAt, 4, 4, '\0');
+  const std::uint32_t headerCrc = bigEndianWord(header, kHeaderCrcAt);
+  const std::uint32_t computedHeaderCrc = platform::crc32(0, unsummed);
+  if (headerCrc != computedHeaderCrc) {
+    failed.value.push_back(mismatch("header", headerCrc, computedHeaderCrc));
+  }
+  const std::uint32_t dataSize = bigEndianWord(header, kDataSizeAt);
+  const std::int64_t held =
+      std::max<std::int64_t>(size - static_cast<std::int64_t>(kHeaderSize), 0);
+  if (held < dataSize) {
+    failed.value.push_back(shortData(held, dataSize));
+    return failed;
+  }
+  const Result<DataRead> data = readData(file, dataSize);
+  if (data.error) return {{}, data.error};
+  const std::uint32_t dataCrc = bigEndianWord(header, kDataCrcAt);
+  if (data.value.count < dataSize) {
+    failed.value.push_back(shortData(data.value.count, dataSize));  // cut while being read
+  } else if (data.value.crc != dataCrc) {
+    failed.value.push_back(mismatch("data", dataCrc, data.value.crc));
+  }
+  return failed;
+}
