@@ -19,6 +19,7 @@ add_executable(unit_tests
   src/image/header_test.cc
   src/image/not_an_image_test.cc
   src/image/sweep_results_test.cc
+  src/image/sweep_path_test.cc
   src/options_test.cc
   src/platform/crc32_test.cc
   src/platform/path_test.cc

@@ -191,6 +191,32 @@ TEST_F(PosixEndToEnd, PathLongerThanTheSystemLimitIsSwept) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// Far deeper than the open-file limit allows handles: levels the walk no
+// longer holds are reopened on the way back, where images sort after the
+// subdirectory.
+TEST_F(PosixEndToEnd, TreeDeeperThanTheOpenFileLimitIsSwept) {
+  constexpr int kDepth = 300;
+  fs::path level = dir / "roms";
+  std::string down;
+  std::string up;
+  for (int depth = 0; depth < kDepth; ++depth) {
+    const std::string number = std::to_string(depth);
+    writeImage(level / ("a" + number + ".trx"), "DEMO-1", 14680064);
+    writeImage(level / ("z" + number + ".trx"), "DEMO-1", 14680064);
+    down += block("a" + number + ".trx", "DEMO-1", kDemoFits);
+    up = block("z" + number + ".trx", "DEMO-1", kDemoFits) + up;
+    level /= "d";
+  }
+  writeImage(level / "fw.trx", "DEMO-1", 14680064);
+  const fs::path tool = program;
+  program = "/bin/sh";
+  const Outcome outcome = run({"-c", "ulimit -n 64 && exec \"$0\" \"$@\"", utf8(tool), "-c",
+                               catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, down + block("fw.trx", "DEMO-1", kDemoFits) + up + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 // Root reads every file whatever its mode, yet a read can still fail: the
 // program's own memory, read at address 0, is an I/O error.
 TEST_F(PosixEndToEnd, ReadErrorAfterOpeningIsFatal) {

@@ -1,48 +1,28 @@
 #include "image/validate_rom_dir.h"
 
-#include <algorithm>
 #include <utility>
-#include <vector>
 
+#include "image/sweep_path.h"
 #include "image/sweep_results.h"
 #include "image/validate_rom.h"
 #include "platform/platform.h"
 
 namespace {
 
-// One directory on the path from the top of the sweep to where it stands.
-struct Level {
-  platform::File dir;
-  platform::FileId id;
-  std::vector<platform::DirEntry> entries;
-  std::size_t next = 0;
-  platform::DirEntry image;  // named when the directory is to be checked as an image once swept
+struct Sweep {
+  SweepPath path;
+  const RomConfigs& romConfigs;
+  const CheckSettings& settings;
+  Reports& reports;
+  bool allFit = true;
 };
 
 bool isImageName(std::string_view name) { return name.ends_with(".trx"); }
 
-Result<Level> openLevel(Result<platform::File> opened, platform::DirEntry image) {
-  if (opened.error) return {{}, opened.error};
-  Result<Level> level{{opened.value, {}, {}, 0, std::move(image)}, {}};
-  const Result<platform::FileId> id = platform::fileId(level.value.dir);
-  Result<std::vector<platform::DirEntry>> listing = platform::listDirectory(level.value.dir);
-  level.error = id.error ? id.error : listing.error;
-  level.value.id = id.value;
-  level.value.entries = std::move(listing.value);
-  std::sort(level.value.entries.begin(), level.value.entries.end(),
-            [](const auto& a, const auto& b) { return a.name < b.name; });
-  return level;
-}
-
-// A link back to a directory on the current path would sweep it forever.
-Error loopError(const std::vector<Level>& path, const Level& level) {
-  if (!level.id.known) return {};
-  for (const Level& ancestor : path) {
-    if (ancestor.id == level.id) {
-      return {"directory loop: " + level.dir.path + " leads back to " + ancestor.dir.path};
-    }
-  }
-  return {};
+// Only what a listing cannot tell apart needs its own look.
+bool mayBeDirectory(const platform::DirEntry& entry) {
+  return entry.kind == platform::EntryKind::kDirectory ||
+         entry.kind == platform::EntryKind::kUnknown;
 }
 
 Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& entry) {
@@ -52,24 +32,63 @@ Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& en
   return {entry.kind == platform::EntryKind::kDirectory, {}};
 }
 
-// Folds one result's verdict into `allFit`.
-Error report(Reports& reports, ImageResult result, bool& allFit) {
-  const Result<bool> fits = reportResult(reports, std::move(result));
-  allFit = allFit && fits.value;
+// A directory's close changes nothing that was read, so its error is no news.
+void closeReleased(SweepPath& path) {
+  for (platform::File& dir : path.released) platform::closeFile(dir);
+  path.released.clear();
+}
+
+// Folds one result's verdict in; its problem ends the run unless the reports
+// keep going.
+Error report(Sweep& sweep, ImageResult result) {
+  const Result<bool> fits = reportResult(sweep.reports, std::move(result));
+  sweep.allFit = sweep.allFit && fits.value;
   return fits.error;
 }
 
-Error checkImage(const platform::File& dir, const platform::DirEntry& entry,
-                 const RomConfigs& romConfigs, const CheckSettings& settings, Reports& reports,
-                 bool& allFit) {
-  return report(
-      reports, checkRom(platform::openEntry(dir, entry), entry.name, romConfigs, settings), allFit);
+// Checks `entry`, listed in the deepest level.
+Error checkImage(Sweep& sweep, const platform::DirEntry& entry) {
+  if (Error error = holdDeepest(sweep.path)) return error;
+  const platform::File& dir = sweep.path.levels.back().dir;
+  return report(sweep, checkRom(platform::openEntry(dir, entry), entry.name, sweep.romConfigs,
+                                sweep.settings));
 }
 
-// A subdirectory that cannot be swept is a result of its own, or the run's end.
-Error unswept(Reports& reports, Result<Level>& sub, const std::string& path, bool& allFit) {
-  if (sub.value.dir.handle != -1) platform::closeFile(sub.value.dir);
-  return report(reports, unsweptEntry(path, sub.error), allFit);
+// A subdirectory, or what may be one, that the sweep cannot go into is a
+// result of its own.
+Error enterOrReport(Sweep& sweep, const platform::DirEntry& entry, bool image) {
+  const platform::File& dir = sweep.path.levels.back().dir;
+  const std::string path = platform::entryPath(dir, entry.name);
+  const Result<bool> directory = isDirectory(dir, entry);
+  if (directory.error) return report(sweep, unsweptEntry(path, directory.error));
+  if (!directory.value) return image ? checkImage(sweep, entry) : Error{};
+  if (Error error = enter(sweep.path, entry, image)) {
+    return report(sweep, unsweptEntry(path, error));
+  }
+  return {};
+}
+
+// One step of the walk: the next entry of the deepest level, or leaving that
+// level once it has none left.
+Error step(Sweep& sweep) {
+  Level& level = sweep.path.levels.back();
+  if (level.next == level.entries.size()) {
+    const bool image = level.isImage;
+    const platform::DirEntry entry = level.entry;
+    leave(sweep.path);
+    return image ? checkImage(sweep, entry) : Error{};
+  }
+  const platform::DirEntry entry = level.entries[level.next++];
+  const bool image = isImageName(entry.name);
+  if (!mayBeDirectory(entry) && !image &&
+      !(sweep.settings.strict && hasMiscasedImageExtension(entry.name))) {
+    return {};
+  }
+  if (Error error = holdDeepest(sweep.path)) return error;
+  if (mayBeDirectory(entry)) return enterOrReport(sweep, entry, image);
+  if (image) return checkImage(sweep, entry);
+  return report(sweep,
+                miscasedImage(platform::entryPath(sweep.path.levels.back().dir, entry.name)));
 }
 
 }  // namespace
@@ -77,48 +96,13 @@ Error unswept(Reports& reports, Result<Level>& sub, const std::string& path, boo
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
 Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
                             const CheckSettings& settings, Reports& reports) {
-  std::vector<Level> path;
-  Result<Level> top = openLevel(platform::openDirectory(dir), {});
-  if (top.error) return {false, top.error};
-  path.push_back(std::move(top.value));
-  bool allFit = true;
-  while (!path.empty()) {
-    Level& level = path.back();
-    if (level.next == level.entries.size()) {
-      const platform::DirEntry image = std::move(level.image);
-      platform::closeFile(level.dir);
-      path.pop_back();
-      if (image.name.empty()) continue;
-      if (Error error = checkImage(path.back().dir, image, romConfigs, settings, reports, allFit)) {
-        return {false, error};
-      }
-      continue;
-    }
-    const platform::DirEntry& entry = level.entries[level.next++];
-    const bool image = isImageName(entry.name);
-    const Result<bool> directory = isDirectory(level.dir, entry);
-    if (directory.error) {
-      const std::string path = platform::entryPath(level.dir, entry.name);
-      if (Error error = report(reports, unsweptEntry(path, directory.error), allFit)) {
-        return {false, error};
-      }
-    } else if (directory.value) {
-      Result<Level> sub = openLevel(platform::openDirectoryEntry(level.dir, entry),
-                                    image ? entry : platform::DirEntry{});
-      if (!sub.error) sub.error = loopError(path, sub.value);
-      if (!sub.error) {
-        path.push_back(std::move(sub.value));
-      } else if (Error error =
-                     unswept(reports, sub, platform::entryPath(level.dir, entry.name), allFit)) {
-        return {false, error};
-      }
-    } else if (image) {
-      if (Error error = checkImage(level.dir, entry, romConfigs, settings, reports, allFit)) {
-        return {false, error};
-      }
-    } else if (settings.strict && hasMiscasedImageExtension(entry.name)) {
-      report(reports, miscasedImage(platform::entryPath(level.dir, entry.name)), allFit);
-    }
+  Sweep sweep{{}, romConfigs, settings, reports};
+  Error error = enterTop(sweep.path, dir);
+  while (!error && !sweep.path.levels.empty()) {
+    error = step(sweep);
+    closeReleased(sweep.path);
   }
-  return {allFit, {}};
+  while (!sweep.path.levels.empty()) leave(sweep.path);
+  closeReleased(sweep.path);
+  return {sweep.allFit && !error, error};
 }

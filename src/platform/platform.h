@@ -98,7 +98,8 @@ struct FileId {
   std::uint64_t nodeHigh = 0;
   std::uint64_t node = 0;
   bool known = false;
-  bool operator==(const FileId&) const = default;
+  // NOLINTNEXTLINE(modernize-use-nullptr): clang-tidy misreads the defaulted comparison
+  auto operator<=>(const FileId&) const = default;
 };
 
 // Lists every entry but "." and "..", in the system's order.

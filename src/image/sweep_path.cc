@@ -1,0 +1,133 @@
+#include "image/sweep_path.h"
+
+#include <algorithm>
+
+namespace {
+
+// Levels this near the top always stay open, so an ordinary tree never
+// reopens one.
+constexpr std::size_t kShallowLevels = 8;
+// Below them, level L stays open while the walk needs level D when L is D
+// with up to this many of its lowest bits cleared, both counted from
+// kShallowLevels: at most kRanks + 1 levels, D among them. With the shallow
+// ones and one being reopened, that makes kMaxHeldDirectories.
+constexpr int kRanks = 22;
+static_assert(kShallowLevels + kRanks + 2 == kMaxHeldDirectories);
+
+bool keepsHandle(std::size_t level, std::size_t deepest) {
+  if (level < kShallowLevels) return true;
+  const std::size_t offset = deepest - kShallowLevels;
+  for (int rank = 0; rank <= kRanks; ++rank) {
+    if ((offset >> rank << rank) + kShallowLevels == level) return true;
+  }
+  return false;
+}
+
+bool isOpen(const platform::File& file) { return file.handle != -1; }
+
+void release(SweepPath& path, std::size_t level) {
+  platform::File& dir = path.levels[level].dir;
+  if (!isOpen(dir)) return;
+  path.released.push_back(std::move(dir));
+  dir = {};
+}
+
+// Entering the deepest level shuts what its parent kept open and it does not.
+void thinOut(SweepPath& path) {
+  const std::size_t deepest = path.levels.size() - 1;
+  if (deepest <= kShallowLevels) return;
+  const std::size_t parent = deepest - 1 - kShallowLevels;
+  for (int rank = 0; rank <= kRanks; ++rank) {
+    const std::size_t level = (parent >> rank << rank) + kShallowLevels;
+    if (!keepsHandle(level, deepest)) release(path, level);
+  }
+}
+
+Error listLevel(Level& level) {
+  const Result<platform::FileId> id = platform::fileId(level.dir);
+  if (id.error) return id.error;
+  level.id = id.value;
+  Result<std::vector<platform::DirEntry>> listing = platform::listDirectory(level.dir);
+  if (listing.error) return listing.error;
+  level.entries = std::move(listing.value);
+  std::sort(level.entries.begin(), level.entries.end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  return {};
+}
+
+// A link back to a directory on the current path would sweep it forever.
+Error loopError(const SweepPath& path, const Level& level) {
+  if (!level.id.known) return {};
+  const auto ancestor = path.onPath.find(level.id);
+  if (ancestor == path.onPath.end()) return {};
+  const std::size_t length = path.levels[ancestor->second].pathLength;
+  return {"directory loop: " + level.dir.path + " leads back to " +
+          level.dir.path.substr(0, length)};
+}
+
+Error push(SweepPath& path, Result<platform::File> opened, const platform::DirEntry& entry,
+           bool isImage) {
+  if (opened.error) return opened.error;
+  Level level{entry, std::move(opened.value), 0, {}, {}, 0, isImage};
+  level.pathLength = level.dir.path.size();
+  Error error = listLevel(level);
+  if (!error) error = loopError(path, level);
+  if (error) {
+    path.released.push_back(std::move(level.dir));
+    return error;
+  }
+  if (level.id.known) path.onPath.emplace(level.id, path.levels.size());
+  path.levels.push_back(std::move(level));
+  thinOut(path);
+  return {};
+}
+
+// Opens `level` again from its open parent.
+Error reopen(SweepPath& path, std::size_t level) {
+  Level& below = path.levels[level];
+  Result<platform::File> opened =
+      platform::openDirectoryEntry(path.levels[level - 1].dir, below.entry);
+  if (opened.error) return opened.error;
+  below.dir = std::move(opened.value);
+  const Result<platform::FileId> id = platform::fileId(below.dir);
+  if (id.error) return id.error;
+  // Without an id from the file system, the name alone has to do.
+  if (below.id.known && !(id.value == below.id)) {
+    return {"directory replaced during the sweep: " + below.dir.path};
+  }
+  return {};
+}
+
+}  // namespace
+
+Error enterTop(SweepPath& path, const std::string& dir) {
+  return push(path, platform::openDirectory(dir), {dir, platform::EntryKind::kDirectory}, false);
+}
+
+Error enter(SweepPath& path, const platform::DirEntry& entry, bool isImage) {
+  if (Error error = holdDeepest(path)) return error;
+  const platform::File& parent = path.levels.back().dir;
+  return push(path, platform::openDirectoryEntry(parent, entry), entry, isImage);
+}
+
+void leave(SweepPath& path) {
+  if (path.levels.back().id.known) path.onPath.erase(path.levels.back().id);
+  release(path, path.levels.size() - 1);
+  path.levels.pop_back();
+}
+
+Error holdDeepest(SweepPath& path) {
+  const std::size_t deepest = path.levels.size() - 1;
+  std::size_t open = deepest;
+  while (!isOpen(path.levels[open].dir)) --open;  // the top always is
+  for (std::size_t level = open + 1; level <= deepest; ++level) {
+    if (Error error = reopen(path, level)) return error;
+    // A level opened on the way and not kept has served no one else yet.
+    if (level - 1 > open && !keepsHandle(level - 1, deepest)) {
+      platform::File passed = std::move(path.levels[level - 1].dir);
+      path.levels[level - 1].dir = {};
+      platform::closeFile(passed);
+    }
+  }
+  return {};
+}

@@ -1,0 +1,105 @@
+#include "image/sweep_path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A chain of directories "d", one in the other, under a scratch folder.
+class Chain : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    top = fs::temp_directory_path() / "rsv-sweep-path" /
+          ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::remove_all(top);
+    fs::create_directories(top);
+  }
+  void TearDown() override {
+    closeAll();
+    if (!HasFailure()) fs::remove_all(top);
+  }
+
+  fs::path level(std::size_t depth) const {
+    fs::path dir = top;
+    for (std::size_t i = 0; i < depth; ++i) dir /= "d";
+    return dir;
+  }
+
+  void make(std::size_t depth) { fs::create_directories(level(depth)); }
+
+  // Walks down to `depth`, closing what the path gives up as it goes.
+  void descend(std::size_t depth) {
+    ASSERT_FALSE(enterTop(path, top.string()));
+    for (std::size_t i = 0; i < depth; ++i) {
+      ASSERT_FALSE(enter(path, {"d", platform::EntryKind::kDirectory}, false)) << i;
+      closeReleased();
+      ASSERT_LE(heldHandles(), kMaxHeldDirectories) << i;
+    }
+  }
+
+  std::size_t heldHandles() const {
+    return static_cast<std::size_t>(std::count_if(
+        path.levels.begin(), path.levels.end(), [](const Level& l) { return l.dir.handle != -1; }));
+  }
+
+  void closeReleased() {
+    for (platform::File& dir : path.released) platform::closeFile(dir);
+    path.released.clear();
+  }
+
+  void closeAll() {
+    while (!path.levels.empty()) leave(path);
+    closeReleased();
+  }
+
+  fs::path top;
+  SweepPath path;
+};
+
+TEST_F(Chain, DeepWalkHoldsFewHandlesAndReopensWhatWasListed) {
+  constexpr std::size_t kDepth = 40;  // within MAX_PATH, for Windows
+  make(kDepth);
+  descend(kDepth);
+  EXPECT_LT(heldHandles(), path.levels.size() / 2);
+  while (path.levels.size() > 1) {
+    leave(path);
+    const Error error = holdDeepest(path);
+    ASSERT_FALSE(error) << error.text;
+    closeReleased();
+    EXPECT_LE(heldHandles(), kMaxHeldDirectories);
+    const platform::File& dir = path.levels.back().dir;
+    EXPECT_EQ(dir.path, level(path.levels.size() - 1).string());
+    EXPECT_EQ(platform::fileId(dir).value, path.levels.back().id);
+  }
+}
+
+TEST_F(Chain, LevelReplacedWhileClosedIsAnError) {
+  make(12);
+  descend(12);
+  leave(path);
+  leave(path);
+  leave(path);
+  const std::size_t closed = path.levels.size() - 1;
+  ASSERT_EQ(path.levels[closed].dir.handle, -1) << "pick a level that the path closed";
+  fs::rename(level(closed), top / "moved");
+  fs::create_directory(level(closed));
+  EXPECT_EQ(holdDeepest(path).text,
+            "directory replaced during the sweep: " + level(closed).string());
+}
+
+TEST_F(Chain, LinkBackUpIsALoopNamingBothEnds) {
+  make(2);
+  std::error_code unsupported;
+  fs::create_directory_symlink(level(1), level(2) / "up", unsupported);
+  if (unsupported) GTEST_SKIP() << "no directory links here";
+  descend(2);
+  const Error error = enter(path, {"up", platform::EntryKind::kUnknown}, false);
+  EXPECT_EQ(error.text, "directory loop: " + (level(2) / "up").string() + " leads back to " +
+                            level(1).string());
+}
+
+}  // namespace
