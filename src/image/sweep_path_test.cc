@@ -35,10 +35,19 @@ class Chain : public ::testing::Test {
   void descend(std::size_t depth) {
     ASSERT_FALSE(enterTop(path, top.string()));
     for (std::size_t i = 0; i < depth; ++i) {
-      ASSERT_FALSE(enter(path, {"d", platform::EntryKind::kDirectory}, false)) << i;
+      ASSERT_FALSE(enter(path, listed("d"), false)) << i;
       closeReleased();
       ASSERT_LE(heldHandles(), kMaxHeldDirectories) << i;
     }
+  }
+
+  // The entry of the deepest level as its listing gives it.
+  platform::DirEntry listed(const std::string& name) const {
+    for (const platform::DirEntry& entry : path.levels.back().entries) {
+      if (entry.name == name) return entry;
+    }
+    ADD_FAILURE() << name << " is not listed";
+    return {};
   }
 
   std::size_t heldHandles() const {
@@ -63,7 +72,7 @@ class Chain : public ::testing::Test {
 TEST_F(Chain, DeepWalkHoldsFewHandlesAndReopensWhatWasListed) {
   constexpr std::size_t kDepth = 40;  // within MAX_PATH, for Windows
   make(kDepth);
-  descend(kDepth);
+  ASSERT_NO_FATAL_FAILURE(descend(kDepth));
   EXPECT_LT(heldHandles(), path.levels.size() / 2);
   while (path.levels.size() > 1) {
     leave(path);
@@ -79,7 +88,7 @@ TEST_F(Chain, DeepWalkHoldsFewHandlesAndReopensWhatWasListed) {
 
 TEST_F(Chain, LevelReplacedWhileClosedIsAnError) {
   make(12);
-  descend(12);
+  ASSERT_NO_FATAL_FAILURE(descend(12));
   leave(path);
   leave(path);
   leave(path);
@@ -96,8 +105,8 @@ TEST_F(Chain, LinkBackUpIsALoopNamingBothEnds) {
   std::error_code unsupported;
   fs::create_directory_symlink(level(1), level(2) / "up", unsupported);
   if (unsupported) GTEST_SKIP() << "no directory links here";
-  descend(2);
-  const Error error = enter(path, {"up", platform::EntryKind::kUnknown}, false);
+  ASSERT_NO_FATAL_FAILURE(descend(2));
+  const Error error = enter(path, listed("up"), false);
   EXPECT_EQ(error.text, "directory loop: " + (level(2) / "up").string() + " leads back to " +
                             level(1).string());
 }
