@@ -18,6 +18,7 @@ add_executable(unit_tests
   src/catalogue/size_text_test.cc
   src/image/header_test.cc
   src/image/not_an_image_test.cc
+  src/image/read_ahead_test.cc
   src/image/sweep_results_test.cc
   src/image/sweep_path_test.cc
   src/options_test.cc
@@ -76,8 +77,12 @@ find_program(PYTHON3 python3 REQUIRED)
 add_test(NAME junit-xml
          COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/junit_xml_test.py
                  $<TARGET_FILE:rom-size-validator> ${CMAKE_CROSSCOMPILING_EMULATOR})
+# Every end-to-end test again with images checked one at a time, which the
+# default checks many at once must never differ from.
+add_test(NAME e2e-one-thread COMMAND e2e_tests)
+set_tests_properties(e2e-one-thread PROPERTIES ENVIRONMENT RSV_E2E_JOBS=1)
 # A run that waits on something, a pipe or a console, fails in minutes.
-set_tests_properties(unit e2e junit-xml PROPERTIES TIMEOUT 300)
+set_tests_properties(unit e2e e2e-one-thread junit-xml PROPERTIES TIMEOUT 300)
 
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   # The first start of wine in a new prefix sets the prefix up, which takes a
@@ -90,7 +95,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_win32_test.sh
                    ${CMAKE_BINARY_DIR}/console-test $<TARGET_FILE:rom-size-validator>
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(unit e2e console junit-xml PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  set_tests_properties(unit e2e e2e-one-thread console junit-xml PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
 
 if(WIN32)

@@ -1,5 +1,7 @@
 #include "options.h"
 
+#include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -20,6 +22,18 @@ std::optional<bool> parseBoolean(std::string_view text) {
     if (text == no) return false;
   }
   return std::nullopt;
+}
+
+// Decimal digits only; a count too large for an int is the largest one.
+std::optional<int> parseCount(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  long long count = 0;
+  for (const char digit : text) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    count = std::min<long long>(count * 10 + (digit - '0'), std::numeric_limits<int>::max());
+  }
+  if (count < 1) return std::nullopt;
+  return static_cast<int>(count);
 }
 
 }  // namespace
@@ -60,13 +74,23 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
         return parsed;
       }
       parsed.options.*(*flag) = *value;
-    } else if (inlineValue) {
-      parsed.options.*std::get<TextOption>(spec->value) = *inlineValue;
-    } else if (next != arguments.end()) {
-      parsed.options.*std::get<TextOption>(spec->value) = *next++;
-    } else {
+      continue;
+    }
+    if (!inlineValue && next == arguments.end()) {
       parsed.error = "flag needs an argument: -" + std::string(name);
       return parsed;
+    }
+    const std::string_view value = inlineValue ? *inlineValue : std::string_view(*next++);
+    if (const auto* count = std::get_if<CountOption>(&spec->value)) {
+      const std::optional<int> number = parseCount(value);
+      if (!number) {
+        parsed.error = "invalid value \"" + std::string(value) + "\" for flag -" +
+                       std::string(name) + ": parse error";
+        return parsed;
+      }
+      parsed.options.*(*count) = *number;
+    } else {
+      parsed.options.*std::get<TextOption>(spec->value) = value;
     }
   }
   // A word the parser stopped at would otherwise be dropped without a word,
@@ -80,7 +104,12 @@ std::string usageText(std::string_view program) {
   for (const OptionSpec& spec : kOptionSpecs) {
     text += "  -" + std::string(spec.name);
     if (std::holds_alternative<TextOption>(spec.value)) text += " string";
-    text += "\n    \t" + std::string(spec.usage) + "\n";
+    if (std::holds_alternative<CountOption>(spec.value)) text += " int";
+    text += "\n    \t" + std::string(spec.usage);
+    if (const auto* count = std::get_if<CountOption>(&spec.value)) {
+      text += " (default " + std::to_string(Options{}.*(*count)) + ")";
+    }
+    text += "\n";
   }
   return text;
 }

@@ -18,16 +18,18 @@ struct Options {
   bool verbose = false;      // -v
   bool verify = false;       // -verify
   bool version = false;      // -version
+  int jobs = 16;             // -j; the work is waiting on the system, not computing
 };
 
 using TextOption = std::string Options::*;
 using BooleanOption = bool Options::*;
+using CountOption = int Options::*;  // 1 or more
 
 // One option as the command line names it and the usage text explains it.
 struct OptionSpec {
   std::string_view name;
   std::string_view usage;
-  std::variant<TextOption, BooleanOption> value;
+  std::variant<TextOption, BooleanOption, CountOption> value;
 };
 
 // In order of name, as the usage text lists them.
@@ -35,6 +37,9 @@ inline constexpr OptionSpec kOptionSpecs[] = {
     {"c", "path to products.json", &Options::productsPath},
     {"d", "rom dir", &Options::romDir},
     {"f", "rom file", &Options::romFile},
+    {"j",
+     "check this many images of a sweep at once, reported in the same order (1: one at a time)",
+     &Options::jobs},
     {"json", "also write a JSON report to this file (\"-\": standard output, in place of the text)",
      &Options::jsonPath},
     {"junit", "also write a JUnit XML report to this file (\"-\": standard output)",

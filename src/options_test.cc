@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -66,6 +67,17 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-help=1"}, {}, "", true},
       {{"-f", "a", "--h", "-x"}, {"a", "", ""}, "", true},
       {{"-x", "-h"}, {}, "flag provided but not defined: -x"},
+      {{"-j", "1"}, {.jobs = 1}, ""},
+      {{"--j=64", "-d", "dir"}, {.romDir = "dir", .jobs = 64}, ""},
+      {{"-j", "007"}, {.jobs = 7}, ""},
+      {{"-j", "99999999999999999999"}, {.jobs = std::numeric_limits<int>::max()}, ""},
+      {{"-j", "0"}, {}, "invalid value \"0\" for flag -j: parse error"},
+      {{"-j", "-1"}, {}, "invalid value \"-1\" for flag -j: parse error"},
+      {{"-j", "+2"}, {}, "invalid value \"+2\" for flag -j: parse error"},
+      {{"-j", "2x"}, {}, "invalid value \"2x\" for flag -j: parse error"},
+      {{"-j", " 2"}, {}, "invalid value \" 2\" for flag -j: parse error"},
+      {{"-j="}, {}, "invalid value \"\" for flag -j: parse error"},
+      {{"-j"}, {}, "flag needs an argument: -j"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = parseCommandLine(c.arguments);
@@ -83,6 +95,7 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.verbose, c.expected.verbose) << where;
     EXPECT_EQ(parsed.options.verify, c.expected.verify) << where;
     EXPECT_EQ(parsed.options.version, c.expected.version) << where;
+    EXPECT_EQ(parsed.options.jobs, c.expected.jobs) << where;
   }
 }
 
@@ -92,6 +105,8 @@ TEST(UsageText, ListsTheOptionsByName) {
             "  -c string\n    \tpath to products.json\n"
             "  -d string\n    \trom dir\n"
             "  -f string\n    \trom file\n"
+            "  -j int\n    \tcheck this many images of a sweep at once, reported in the same "
+            "order (1: one at a time) (default 16)\n"
             "  -json string\n    \talso write a JSON report to this file "
             "(\"-\": standard output, in place of the text)\n"
             "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"

@@ -23,7 +23,7 @@ namespace {
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
                    const CheckSettings& settings, Reports& reports) {
   reports.keepGoing = options.keepGoing;
-  Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, reports);
+  Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, options.jobs, reports);
   if (!fits.error && options.strict && !reports.imageFound) {
     reportRunFinding(reports, "no image (*.trx) found under " + options.romDir);
     fits.value = false;

@@ -14,9 +14,23 @@ namespace {
 class PosixEndToEnd : public EndToEnd {
  protected:
   // Runs the program through `launcher`, given `launcherArguments`, then the
-  // program's path, then `arguments`.
+  // program's path, then `arguments`, the program's own.
   Outcome runThrough(const fs::path& launcher, std::vector<std::string> launcherArguments,
                      const std::vector<std::string>& arguments) {
+    std::vector<std::string> options = jobsOption();
+    options.insert(options.end(), arguments.begin(), arguments.end());
+    return runLauncher(launcher, std::move(launcherArguments), options);
+  }
+
+  // Pipes and process substitution as a user types them: bash runs `script`
+  // with the program's path as $0 and `arguments` as $1, $2...
+  Outcome runInShell(const std::string& script, const std::vector<std::string>& arguments) {
+    return runLauncher("/bin/bash", {"-c", script}, arguments);
+  }
+
+ private:
+  Outcome runLauncher(const fs::path& launcher, std::vector<std::string> launcherArguments,
+                      const std::vector<std::string>& arguments) {
     const fs::path tool = program;
     launcherArguments.push_back(utf8(tool));
     launcherArguments.insert(launcherArguments.end(), arguments.begin(), arguments.end());
@@ -24,12 +38,6 @@ class PosixEndToEnd : public EndToEnd {
     Outcome outcome = run(std::move(launcherArguments));
     program = tool;
     return outcome;
-  }
-
-  // Pipes and process substitution as a user types them: bash runs `script`
-  // with the program's path as $0 and `arguments` as $1, $2...
-  Outcome runInShell(const std::string& script, const std::vector<std::string>& arguments) {
-    return runThrough("/bin/bash", {"-c", script}, arguments);
   }
 };
 
@@ -204,14 +212,12 @@ TEST_F(PosixEndToEnd, TreeDeeperThanTheOpenFileLimitIsSwept) {
     writeImage(level / ("a" + number + ".trx"), "DEMO-1", 14680064);
     writeImage(level / ("z" + number + ".trx"), "DEMO-1", 14680064);
     down += block("a" + number + ".trx", "DEMO-1", kDemoFits);
-    up = block("z" + number + ".trx", "DEMO-1", kDemoFits) + up;
+    up.insert(0, block("z" + number + ".trx", "DEMO-1", kDemoFits));
     level /= "d";
   }
   writeImage(level / "fw.trx", "DEMO-1", 14680064);
-  const fs::path tool = program;
-  program = "/bin/sh";
-  const Outcome outcome = run({"-c", "ulimit -n 64 && exec \"$0\" \"$@\"", utf8(tool), "-c",
-                               catalogue(), "-d", utf8(dir / "roms")});
+  const Outcome outcome = runThrough("/bin/sh", {"-c", R"(ulimit -n 64 && exec "$0" "$@")"},
+                                     {"-c", catalogue(), "-d", utf8(dir / "roms")});
   EXPECT_EQ(outcome.out, down + block("fw.trx", "DEMO-1", kDemoFits) + up + "OK\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
@@ -349,6 +355,83 @@ TEST_F(Unprivileged, OpensFilesForReadingOnly) {
             block("a.trx", "DEMO-1", kDemoFits) + block("b.trx", "DEMO-1", kDemoFits) + "OK\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
+}
+
+// Checking many images at once must print, byte for byte, what checking one
+// at a time prints, and end the same way: whichever problem ends the run,
+// wherever in the order it lies, whatever was read ahead past it.
+TEST_F(Unprivileged, ReadAheadPrintsWhatOneAtATimePrints) {
+  const fs::path roms = dir / "roms";
+  std::vector<fs::path> images;
+  for (const char* sub : {"a", "b/inner", "b", "c"}) {
+    for (int n = 0; n < 100; ++n) {
+      const fs::path image = roms / sub / ("fw-" + std::to_string(1000 + n) + ".trx");
+      const std::int64_t size = n % 37 == 5 ? kDemoMax + 2048 : 14680064;
+      writeImage(image, n % 41 == 7 ? "OTHER" : "DEMO-1", size);
+      images.push_back(image);
+    }
+  }
+  fs::create_symlink(images[150], roms / "b" / "fw-1050-link.trx");
+  ASSERT_EQ(mkfifo((roms / "c" / "pipe.txt").c_str(), 0600), 0);  // skipped: not an image
+  const std::string products = catalogue();
+  const auto sweep = [&](const char* jobs) {
+    Outcome outcome = runUnprivileged({"-j", jobs, "-c", products, "-d", utf8(roms)});
+    if (!outcome.err.empty()) outcome.err = fatalMessage(outcome.err);
+    return outcome;
+  };
+  const auto same = [&](const std::string& where) {
+    Outcome one = sweep("1");
+    for (int run = 0; run < 8; ++run) {
+      const Outcome many = sweep("16");
+      const auto differs =
+          std::mismatch(many.out.begin(), many.out.end(), one.out.begin(), one.out.end());
+      const bool equal = many.out == one.out && many.err == one.err && many.status == one.status;
+      EXPECT_TRUE(equal) << where << ", run " << run << ": output differs at byte "
+                         << differs.first - many.out.begin() << "; " << many.err << " / "
+                         << one.err;
+      if (!equal) break;
+    }
+    return one;
+  };
+  EXPECT_EQ(same("no problem").status, kErrorStatus);
+
+  // Sorted, "b/inner" comes after "b"'s own images.
+  const fs::path early = images[2];
+  const fs::path middle = images[120];
+  const fs::path last = images.back();
+  struct Problem {
+    void (*spoil)(const fs::path& image);
+    std::string (*message)(const fs::path& image);
+  };
+  const Problem problems[] = {
+      {[](const fs::path& image) { writeFile(image, ""); },
+       [](const fs::path&) { return std::string("EOF\n"); }},
+      {[](const fs::path& image) { writeFile(image, "PK\x03\x04"); },
+       [](const fs::path& image) {
+         return "file [" + utf8(image.filename()) + "] is not a valid ostrel firmware.\n";
+       }},
+      {[](const fs::path& image) { fs::permissions(image, fs::perms::none); },
+       [](const fs::path& image) { return "open " + utf8(image) + ": Permission denied\n"; }},
+  };
+  const auto repair = [](const fs::path& image) {
+    fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+    writeImage(image, "DEMO-1", 14680064);
+  };
+  for (const Problem& problem : problems) {
+    for (const fs::path& image : {early, middle, last}) {
+      problem.spoil(image);
+      const Outcome one = same(problem.message(image) + " at " + utf8(image));
+      EXPECT_EQ(one.err, problem.message(image));
+      EXPECT_EQ(one.status, 1);
+      repair(image);
+    }
+  }
+  problems[0].spoil(last);
+  problems[1].spoil(middle);
+  problems[2].spoil(early);
+  EXPECT_EQ(same("all three").err, problems[2].message(early));
+  repair(early);
 }
 
 }  // namespace

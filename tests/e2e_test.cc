@@ -11,6 +11,8 @@ std::string usage(const fs::path& program) {
   return "Usage of " + utf8(program) +
          ":\n  -c string\n    \tpath to products.json\n  -d string\n    \trom dir\n"
          "  -f string\n    \trom file\n"
+         "  -j int\n    \tcheck this many images of a sweep at once, reported in the same "
+         "order (1: one at a time) (default 16)\n"
          "  -json string\n    \talso write a JSON report to this file "
          "(\"-\": standard output, in place of the text)\n"
          "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard "
@@ -49,6 +51,8 @@ TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
       {{"image.trx", "-f", "x"}, "unexpected argument: image.trx\n"},
       {{"-f", "a.trx", "--", "-x"}, "unexpected argument: -x\n"},
       {{"-f", "a.trx", "-"}, "unexpected argument: -\n"},
+      {{"-j", "0", "-d", "roms"}, "invalid value \"0\" for flag -j: parse error\n"},
+      {{"-d", "roms", "-j=many"}, "invalid value \"many\" for flag -j: parse error\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = run(arguments);

@@ -88,6 +88,12 @@ fs::path builtProgram() {
          (std::string("rom-size-validator") + kExecutableSuffix);
 }
 
+std::vector<std::string> jobsOption() {
+  const std::string jobs = platform::environmentVariable("RSV_E2E_JOBS");
+  if (jobs.empty()) return {};
+  return {"-j", jobs};
+}
+
 void EndToEnd::SetUp() {
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
   // Suites of several checkouts may run at once; each keeps to its own folder.
@@ -114,6 +120,10 @@ Outcome EndToEnd::launch(std::vector<std::string> arguments, const Environment& 
     base.emplace_back(name, value);
   }
   arguments.insert(arguments.begin(), utf8(program));
+  if (program.filename() == builtProgram().filename()) {
+    const std::vector<std::string> jobs = jobsOption();
+    arguments.insert(arguments.begin() + 1, jobs.begin(), jobs.end());
+  }
   const std::string out = utf8(standardOutput);
   const std::string err = merged ? out : utf8(dir / "stderr.txt");
   return runProcess({utf8(program), arguments, base, utf8(workingDirectory), out, err});

@@ -46,6 +46,10 @@ std::string jsonResultLines(const fs::path& path);
 std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD);
 std::string utf8(const fs::path& path);
 fs::path builtProgram();
+// `-j N` when RSV_E2E_JOBS is N, else nothing: the end-to-end tests give it
+// first to every run of the program whose options they write, so that the
+// whole suite runs again with -j 1, while a test's own -j still wins.
+std::vector<std::string> jobsOption();
 
 // Each test gets a scratch directory of its own and runs the built program
 // with a home and workspace that lead nowhere unless the test fills them.

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "image/read_ahead.h"
 #include "image/sweep_path.h"
 #include "image/sweep_results.h"
 #include "image/validate_rom.h"
@@ -11,6 +12,7 @@ namespace {
 
 struct Sweep {
   SweepPath path;
+  ReadAhead& ahead;
   const RomConfigs& romConfigs;
   const CheckSettings& settings;
   Reports& reports;
@@ -32,12 +34,6 @@ Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& en
   return {entry.kind == platform::EntryKind::kDirectory, {}};
 }
 
-// A directory's close changes nothing that was read, so its error is no news.
-void closeReleased(SweepPath& path) {
-  for (platform::File& dir : path.released) platform::closeFile(dir);
-  path.released.clear();
-}
-
 // Folds one result's verdict in; its problem ends the run unless the reports
 // keep going.
 Error report(Sweep& sweep, ImageResult result) {
@@ -46,8 +42,40 @@ Error report(Sweep& sweep, ImageResult result) {
   return fits.error;
 }
 
-// Checks `entry`, listed in the deepest level.
-Error checkImage(Sweep& sweep, const platform::DirEntry& entry) {
+Error reportAllReadAhead(Sweep& sweep) {
+  while (hasResultsAhead(sweep.ahead)) {
+    if (Error error = report(sweep, handBack(sweep.ahead))) return error;
+  }
+  return {};
+}
+
+// Makes room to read more ahead.
+Error reportDueReadAhead(Sweep& sweep) {
+  while (mustHandBack(sweep.ahead)) {
+    if (Error error = report(sweep, handBack(sweep.ahead))) return error;
+  }
+  return {};
+}
+
+// A problem met by the walk comes after the images read ahead before it, and
+// only when none of them has one.
+Error inTurn(Sweep& sweep, Error problem) {
+  if (!problem) return {};
+  if (Error earlier = reportAllReadAhead(sweep)) return earlier;
+  return problem;
+}
+
+// What the walk itself finds is reported after the images read ahead before it.
+Error reportInTurn(Sweep& sweep, ImageResult result) {
+  if (Error earlier = reportAllReadAhead(sweep)) return earlier;
+  return report(sweep, std::move(result));
+}
+
+// Checks `entry`, listed in the deepest level, here and now, after everything
+// read ahead: whatever is not a regular file, so that nothing is opened that
+// the sweep one image at a time would not open.
+Error checkInTurn(Sweep& sweep, const platform::DirEntry& entry) {
+  if (Error error = reportAllReadAhead(sweep)) return error;
   if (Error error = holdDeepest(sweep.path)) return error;
   const platform::File& dir = sweep.path.levels.back().dir;
   return report(sweep, checkRom(platform::openEntry(dir, entry), entry.name, sweep.romConfigs,
@@ -60,10 +88,10 @@ Error enterOrReport(Sweep& sweep, const platform::DirEntry& entry, bool image) {
   const platform::File& dir = sweep.path.levels.back().dir;
   const std::string path = platform::entryPath(dir, entry.name);
   const Result<bool> directory = isDirectory(dir, entry);
-  if (directory.error) return report(sweep, unsweptEntry(path, directory.error));
-  if (!directory.value) return image ? checkImage(sweep, entry) : Error{};
+  if (directory.error) return reportInTurn(sweep, unsweptEntry(path, directory.error));
+  if (!directory.value) return image ? checkInTurn(sweep, entry) : Error{};
   if (Error error = enter(sweep.path, entry, image)) {
-    return report(sweep, unsweptEntry(path, error));
+    return reportInTurn(sweep, unsweptEntry(path, error));
   }
   return {};
 }
@@ -76,7 +104,7 @@ Error step(Sweep& sweep) {
     const bool image = level.isImage;
     const platform::DirEntry entry = level.entry;
     leave(sweep.path);
-    return image ? checkImage(sweep, entry) : Error{};
+    return image ? checkInTurn(sweep, entry) : Error{};
   }
   const platform::DirEntry entry = level.entries[level.next++];
   const bool image = isImageName(entry.name);
@@ -84,25 +112,46 @@ Error step(Sweep& sweep) {
       !(sweep.settings.strict && hasMiscasedImageExtension(entry.name))) {
     return {};
   }
-  if (Error error = holdDeepest(sweep.path)) return error;
+  if (Error error = holdDeepest(sweep.path)) return inTurn(sweep, error);
+  const platform::File& dir = sweep.path.levels.back().dir;
+  if (image && entry.kind == platform::EntryKind::kFile && readsAhead(sweep.ahead)) {
+    if (Error error = reportDueReadAhead(sweep)) return error;
+    handIn(sweep.ahead, dir, entry);
+    return {};
+  }
   if (mayBeDirectory(entry)) return enterOrReport(sweep, entry, image);
-  if (image) return checkImage(sweep, entry);
-  return report(sweep,
-                miscasedImage(platform::entryPath(sweep.path.levels.back().dir, entry.name)));
+  if (image) return checkInTurn(sweep, entry);
+  return reportInTurn(sweep, miscasedImage(platform::entryPath(dir, entry.name)));
+}
+
+// Directories the path gave up close once the images read ahead in them are
+// reported.
+Error passOnReleased(Sweep& sweep) {
+  for (platform::File& dir : sweep.path.released) closeWhenRead(sweep.ahead, std::move(dir));
+  sweep.path.released.clear();
+  return reportDueReadAhead(sweep);
+}
+
+Error sweepTree(Sweep& sweep, const std::string& dir) {
+  if (Error error = enterTop(sweep.path, dir)) return error;
+  while (!sweep.path.levels.empty()) {
+    if (Error error = step(sweep)) return error;
+    if (Error error = passOnReleased(sweep)) return error;
+  }
+  return reportAllReadAhead(sweep);
 }
 
 }  // namespace
 
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
 Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
-                            const CheckSettings& settings, Reports& reports) {
-  Sweep sweep{{}, romConfigs, settings, reports};
-  Error error = enterTop(sweep.path, dir);
-  while (!error && !sweep.path.levels.empty()) {
-    error = step(sweep);
-    closeReleased(sweep.path);
-  }
+                            const CheckSettings& settings, int threads, Reports& reports) {
+  ReadAhead ahead;
+  startReadAhead(ahead, threads, romConfigs, settings);
+  Sweep sweep{{}, ahead, romConfigs, settings, reports};
+  const Error error = sweepTree(sweep, dir);
+  stopReadAhead(ahead);
   while (!sweep.path.levels.empty()) leave(sweep.path);
-  closeReleased(sweep.path);
+  for (platform::File& released : sweep.path.released) platform::closeFile(released);
   return {sweep.allFit && !error, error};
 }

@@ -43,6 +43,20 @@ Result<File> opened(int fd, std::string path) {
   return {{fd, std::move(path)}, {}};
 }
 
+EntryKind entryKind(unsigned char type) {
+  switch (type) {
+    case DT_DIR:
+      return EntryKind::kDirectory;
+    case DT_REG:
+      return EntryKind::kFile;
+    case DT_LNK:
+    case DT_UNKNOWN:
+      return EntryKind::kUnknown;
+    default:
+      return EntryKind::kOther;
+  }
+}
+
 }  // namespace
 
 // A closed pipe never gets here: SIGPIPE ends the process first, unless the
@@ -175,11 +189,7 @@ Result<std::vector<DirEntry>> listDirectory(const File& dir) {
   while (const dirent* entry = ::readdir(stream)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
-    const EntryKind kind = entry->d_type == DT_DIR ? EntryKind::kDirectory
-                           : entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN
-                               ? EntryKind::kUnknown
-                               : EntryKind::kOther;
-    listing.value.push_back({std::string(name), kind, {}});
+    listing.value.push_back({std::string(name), entryKind(entry->d_type), {}});
   }
   if (errno != 0) listing.error = systemError("read directory", dir.path);
   ::closedir(stream);

@@ -220,7 +220,7 @@ DWORD readableBytes(const File& file, std::size_t size) {
 EntryKind entryKind(DWORD attributes) {
   if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return EntryKind::kUnknown;
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EntryKind::kDirectory;
-  return EntryKind::kOther;
+  return EntryKind::kFile;
 }
 
 // Appends the entries of one batch, a chain of records in `buffer`.

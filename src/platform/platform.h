@@ -43,8 +43,9 @@ struct File {
 };
 
 // What a listing tells of an entry; kUnknown (a link, or a file system that
-// does not say) needs entryIsDirectory.
-enum class EntryKind { kDirectory, kOther, kUnknown };
+// does not say) needs entryIsDirectory. kFile is a regular file, kOther
+// anything else (a FIFO, a socket, a device).
+enum class EntryKind { kDirectory, kFile, kOther, kUnknown };
 
 struct DirEntry {
   std::string name;
