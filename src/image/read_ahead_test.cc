@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -25,11 +26,17 @@ class Images : public ::testing::Test {
       std::ofstream(folder / name(n), std::ios::binary) << header;
     }
     dir = platform::openDirectory(folder.string()).value;
+    for (platform::DirEntry& entry : platform::listDirectory(dir).value) {
+      listed.emplace(entry.name, std::move(entry));
+    }
   }
   void TearDown() override {
     if (dir.handle != -1) platform::closeFile(dir);
     if (!HasFailure()) fs::remove_all(folder);
   }
+
+  // As the listing gives it: that is what the sweep hands in.
+  const platform::DirEntry& entry(int n) const { return listed.at(name(n)); }
 
   static std::string name(int n) { return std::string("fw-").append(std::to_string(n)) + ".trx"; }
   static std::string product(int n) { return std::string("P").append(std::to_string(n)); }
@@ -37,6 +44,7 @@ class Images : public ::testing::Test {
   static constexpr int kImages = 700;
   fs::path folder;
   platform::File dir;
+  std::map<std::string, platform::DirEntry> listed;
   RomConfigs romConfigs;
   CheckSettings settings;
   ReadAhead ahead;
@@ -48,7 +56,7 @@ TEST_F(Images, ResultsComeBackInTheOrderHandedIn) {
   std::vector<std::string> products;
   for (int n = 0; n < kImages; ++n) {
     while (mustHandBack(ahead)) products.push_back(handBack(ahead).productId);
-    handIn(ahead, dir, {name(n), platform::EntryKind::kFile});
+    handIn(ahead, dir, entry(n));
   }
   while (hasResultsAhead(ahead)) products.push_back(handBack(ahead).productId);
   stopReadAhead(ahead);
@@ -58,7 +66,7 @@ TEST_F(Images, ResultsComeBackInTheOrderHandedIn) {
 
 TEST_F(Images, DirectoryClosesOnceItsLastImageIsHandedBack) {
   startReadAhead(ahead, 4, romConfigs, settings);
-  for (int n = 0; n < 10; ++n) handIn(ahead, dir, {name(n), platform::EntryKind::kFile});
+  for (int n = 0; n < 10; ++n) handIn(ahead, dir, entry(n));
   closeWhenRead(ahead, dir);
   dir = {};
   for (int n = 0; n < 9; ++n) {
@@ -73,7 +81,7 @@ TEST_F(Images, DirectoryClosesOnceItsLastImageIsHandedBack) {
 
 TEST_F(Images, StoppingDropsWhatWasNotHandedBack) {
   startReadAhead(ahead, 16, romConfigs, settings);
-  for (int n = 0; n < 200; ++n) handIn(ahead, dir, {name(n), platform::EntryKind::kFile});
+  for (int n = 0; n < 200; ++n) handIn(ahead, dir, entry(n));
   closeWhenRead(ahead, dir);
   dir = {};
   EXPECT_EQ(handBack(ahead).productId, "P0");
