@@ -360,26 +360,17 @@ TEST_F(Unprivileged, OpensFilesForReadingOnly) {
 // Checking many images at once must print, byte for byte, what checking one
 // at a time prints, and end the same way: whichever problem ends the run,
 // wherever in the order it lies, whatever was read ahead past it.
-TEST_F(Unprivileged, ReadAheadPrintsWhatOneAtATimePrints) {
-  const fs::path roms = dir / "roms";
-  std::vector<fs::path> images;
-  for (const char* sub : {"a", "b/inner", "b", "c"}) {
-    for (int n = 0; n < 100; ++n) {
-      const fs::path image = roms / sub / ("fw-" + std::to_string(1000 + n) + ".trx");
-      const std::int64_t size = n % 37 == 5 ? kDemoMax + 2048 : 14680064;
-      writeImage(image, n % 41 == 7 ? "OTHER" : "DEMO-1", size);
-      images.push_back(image);
-    }
-  }
-  fs::create_symlink(images[150], roms / "b" / "fw-1050-link.trx");
-  ASSERT_EQ(mkfifo((roms / "c" / "pipe.txt").c_str(), 0600), 0);  // skipped: not an image
-  const std::string products = catalogue();
-  const auto sweep = [&](const char* jobs) {
-    Outcome outcome = runUnprivileged({"-j", jobs, "-c", products, "-d", utf8(roms)});
-    if (!outcome.err.empty()) outcome.err = fatalMessage(outcome.err);
-    return outcome;
-  };
-  const auto same = [&](const std::string& where) {
+class ReadAhead : public Unprivileged {
+ protected:
+  // The sweep with -j 1, after checking that -j 16 prints the same each time.
+  Outcome sameAsOneAtATime(const std::vector<std::string>& arguments, const std::string& where) {
+    const auto sweep = [&](const char* jobs) {
+      std::vector<std::string> withJobs{"-j", jobs};
+      withJobs.insert(withJobs.end(), arguments.begin(), arguments.end());
+      Outcome outcome = runUnprivileged(withJobs);
+      if (!outcome.err.empty()) outcome.err = fatalMessage(outcome.err);
+      return outcome;
+    };
     Outcome one = sweep("1");
     for (int run = 0; run < 8; ++run) {
       const Outcome many = sweep("16");
@@ -392,7 +383,24 @@ TEST_F(Unprivileged, ReadAheadPrintsWhatOneAtATimePrints) {
       if (!equal) break;
     }
     return one;
-  };
+  }
+};
+
+TEST_F(ReadAhead, PrintsWhatOneAtATimePrints) {
+  const fs::path roms = dir / "roms";
+  std::vector<fs::path> images;
+  for (const char* sub : {"a", "b/inner", "b", "c"}) {
+    for (int n = 0; n < 100; ++n) {
+      const fs::path image = roms / sub / ("fw-" + std::to_string(1000 + n) + ".trx");
+      const std::int64_t size = n % 37 == 5 ? kDemoMax + 2048 : 14680064;
+      writeImage(image, n % 41 == 7 ? "OTHER" : "DEMO-1", size);
+      images.push_back(image);
+    }
+  }
+  fs::create_symlink(images[150], roms / "b" / "fw-1050-link.trx");
+  ASSERT_EQ(mkfifo((roms / "c" / "pipe.txt").c_str(), 0600), 0);  // skipped: not an image
+  const std::vector<std::string> arguments{"-c", catalogue(), "-d", utf8(roms)};
+  const auto same = [&](const std::string& where) { return sameAsOneAtATime(arguments, where); };
   EXPECT_EQ(same("no problem").status, kErrorStatus);
 
   // Sorted, "b/inner" comes after "b"'s own images.
@@ -432,6 +440,27 @@ TEST_F(Unprivileged, ReadAheadPrintsWhatOneAtATimePrints) {
   problems[2].spoil(early);
   EXPECT_EQ(same("all three").err, problems[2].message(early));
   repair(early);
+}
+
+// What the walk itself finds (a directory it cannot list, a miscased name)
+// takes its place among the images read ahead around it.
+TEST_F(ReadAhead, KeepsWhatTheWalkFindsInItsPlace) {
+  const fs::path roms = dir / "roms";
+  for (const char* sub : {"a", "b", "b/locked", "c"}) {
+    for (int n = 0; n < 60; ++n) {
+      writeImage(roms / sub / ("fw-" + std::to_string(100 + n) + ".trx"), "DEMO-1",
+                 n % 13 == 4 ? kDemoMax + 1 : 14680064);
+    }
+  }
+  writeFile(roms / "b" / "fw-130.TRX", "");
+  writeFile(roms / "c" / "fw-120.trx", "");
+  fs::permissions(roms / "b" / "locked", fs::perms::owner_write);
+  const Outcome one = sameAsOneAtATime(
+      {"-keep-going", "-strict", "-verify", "-c", catalogue(), "-d", utf8(roms)}, "keep going");
+  fs::permissions(roms / "b" / "locked", fs::perms::owner_all);
+  EXPECT_NE(one.out.find("Permission denied"), std::string::npos) << one.out;
+  EXPECT_NE(one.out.find("fw-130.TRX"), std::string::npos) << one.out;
+  EXPECT_EQ(one.status, kErrorStatus);
 }
 
 }  // namespace
