@@ -238,16 +238,24 @@ TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
   writeImage(dir / "fits" / "fw.trx", "DEMO-1", 14680064);
   writeImage(dir / "large" / "fw.trx", "DEMO-1", kDemoMax + 1024);
   writeFile(dir / "broken" / "fw.trx", "not an image");
+  // More text than is held back before a write: lost while the sweep goes on.
+  for (int n = 0; n < 400; ++n) {
+    writeImage(dir / "many" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1", 14680064);
+  }
   const std::string lost = "write standard output: No space left on device";
   const std::pair<const char*, std::vector<std::string>> cases[] = {
       {"fits", {lost}},
       {"large", {lost}},
       {"broken", {"file [fw.trx] is not a valid ostrel firmware.", lost}},
+      {"many", {lost}},
   };
   const std::string products = catalogue();
   standardOutput = "/dev/full";
+  fs::create_directories(dir / "reports");
   for (const auto& [tree, messages] : cases) {
-    const Outcome outcome = run({"-c", products, "-d", utf8(dir / tree)});
+    const Outcome outcome =
+        run({"-c", products, "-d", utf8(dir / tree), "-json", utf8(dir / "reports" / "r.json")});
+    EXPECT_EQ(temporaryReportFiles(dir / "reports"), std::vector<fs::path>{}) << tree;
     std::vector<std::string> reported;
     std::istringstream lines(outcome.err);
     for (std::string line; std::getline(lines, line);) {

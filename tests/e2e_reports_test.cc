@@ -83,20 +83,27 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReports) {
   EXPECT_NE(contentOf(utf8(dir / "report.xml")).find(R"(<error message="EOF"/>)"),
             std::string::npos);
   // Only the finished reports are left: no temporary file beside them.
-  for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    EXPECT_FALSE(entry.path().extension().string().starts_with(".tmp")) << entry.path();
-  }
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
 TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
-  for (const char* option : {"-json", "-junit"}) {
-    const Outcome outcome = run(
-        {"-c", catalogue(), "-f", utf8(dir / "fw.trx"), option, utf8(dir / "missing" / "report")});
+  const std::string missing = utf8(dir / "missing" / "report");
+  // The one that could be opened leaves nothing behind either.
+  const std::vector<std::string> cases[] = {
+      {"-json", missing},
+      {"-junit", missing},
+      {"-json", utf8(dir / "report.json"), "-junit", missing},
+  };
+  for (const std::vector<std::string>& reports : cases) {
+    std::vector<std::string> arguments{"-c", catalogue(), "-f", utf8(dir / "fw.trx")};
+    arguments.insert(arguments.end(), reports.begin(), reports.end());
+    const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + utf8(dir / "missing" / "report")))
-        << outcome.err;
+    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + missing)) << outcome.err;
     EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+    EXPECT_FALSE(fs::exists(dir / "report.json"));
   }
 }
 

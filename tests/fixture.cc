@@ -82,6 +82,14 @@ std::string utf8(const fs::path& path) {
   return {text.begin(), text.end()};
 }
 
+std::vector<fs::path> temporaryReportFiles(const fs::path& folder) {
+  std::vector<fs::path> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension().string().starts_with(".tmp-")) found.push_back(entry.path());
+  }
+  return found;
+}
+
 fs::path builtProgram() {
   const Result<std::string> self = platform::executablePath();
   return fs::u8path(self.value).parent_path() /

@@ -46,6 +46,8 @@ std::string jsonResultLines(const fs::path& path);
 std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD);
 std::string utf8(const fs::path& path);
 fs::path builtProgram();
+// The files of `folder` a report left half-written (NAME.tmp-PID).
+std::vector<fs::path> temporaryReportFiles(const fs::path& folder);
 // `-j N` when RSV_E2E_JOBS is N, else nothing: the end-to-end tests give it
 // first to every run of the program whose options they write, so that the
 // whole suite runs again with -j 1, while a test's own -j still wins.
