@@ -35,13 +35,19 @@ constexpr std::size_t kLargestCatalogue = std::size_t{64} * 1024 * 1024;
 
 // What could be read, up to a little more than the largest catalogue; a read
 // error leaves the content short, and parsing then says what is wrong with it.
+// Room for the largest is set aside at once: the system gives pages only as
+// they are written, and an endless source such as /dev/zero is refused without
+// the content being copied again each time it doubles.
 std::string readAll(const platform::File& file) {
+  constexpr std::size_t kPiece = std::size_t{64} * 1024;
   std::string content;
-  char buffer[64 * 1024];
+  content.reserve(kLargestCatalogue + kPiece);
   while (content.size() <= kLargestCatalogue) {
-    const Result<std::size_t> read = platform::readSome(file, buffer, sizeof buffer);
+    const std::size_t filled = content.size();
+    content.resize(filled + kPiece);
+    const Result<std::size_t> read = platform::readSome(file, content.data() + filled, kPiece);
+    content.resize(filled + (read.error ? 0 : read.value));
     if (read.error || read.value == 0) break;
-    content.append(buffer, read.value);
   }
   return content;
 }
