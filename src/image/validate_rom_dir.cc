@@ -42,20 +42,18 @@ Error report(Sweep& sweep, ImageResult result) {
   return fits.error;
 }
 
-Error reportAllReadAhead(Sweep& sweep) {
-  while (hasResultsAhead(sweep.ahead)) {
+// Reports the oldest results read ahead for as long as `more` says so.
+Error reportReadAhead(Sweep& sweep, bool (*more)(const ReadAhead&)) {
+  while (more(sweep.ahead)) {
     if (Error error = report(sweep, handBack(sweep.ahead))) return error;
   }
   return {};
 }
 
+Error reportAllReadAhead(Sweep& sweep) { return reportReadAhead(sweep, hasResultsAhead); }
+
 // Makes room to read more ahead.
-Error reportDueReadAhead(Sweep& sweep) {
-  while (mustHandBack(sweep.ahead)) {
-    if (Error error = report(sweep, handBack(sweep.ahead))) return error;
-  }
-  return {};
-}
+Error reportDueReadAhead(Sweep& sweep) { return reportReadAhead(sweep, mustHandBack); }
 
 // A problem met by the walk comes after the images read ahead before it, and
 // only when none of them has one.
