@@ -111,12 +111,18 @@ Outcome runProcess(const Launch& launch) {
   PROCESS_INFORMATION process{};
   // No console of its own, so its standard handles are the files alone. (Under
   // wine a console is a conhost process, which would keep the files open a
-  // moment after the program has ended.)
-  const BOOL created =
-      CreateProcessW(utf16(launch.program).c_str(), line.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
-                     utf16(launch.workingDirectory).c_str(), &startup, &process);
-  const DWORD failure = GetLastError();
+  // moment after the program has ended.) Wine now and then fails to start a
+  // process before any of its code has run (ERROR_INTERNAL_ERROR, about once
+  // in a few thousand starts here): no outcome of the program, so it is tried
+  // again.
+  BOOL created = FALSE;
+  DWORD failure = ERROR_INTERNAL_ERROR;
+  for (int attempt = 0; attempt < 3 && !created && failure == ERROR_INTERNAL_ERROR; ++attempt) {
+    created = CreateProcessW(utf16(launch.program).c_str(), line.data(), nullptr, nullptr, TRUE,
+                             CREATE_UNICODE_ENVIRONMENT | DETACHED_PROCESS, environment.data(),
+                             utf16(launch.workingDirectory).c_str(), &startup, &process);
+    failure = GetLastError();
+  }
   CloseHandle(startup.hStdInput);
   CloseHandle(startup.hStdOutput);
   if (!merged) CloseHandle(startup.hStdError);
