@@ -77,6 +77,14 @@ find_program(PYTHON3 python3 REQUIRED)
 add_test(NAME junit-xml
          COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/junit_xml_test.py
                  $<TARGET_FILE:rom-size-validator> ${CMAKE_CROSSCOMPILING_EMULATOR})
+# The image makers' recipe in the README, run as written; the header it
+# makes reads the same on every platform.
+if(NOT CMAKE_CROSSCOMPILING)
+  add_test(NAME readme-recipe
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/readme_recipe_test.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/readme-recipe
+                   $<TARGET_FILE:rom-size-validator>)
+endif()
 # Every end-to-end test again with images checked one at a time, which the
 # default checks many at once must never differ from.
 add_test(NAME e2e-one-thread COMMAND e2e_tests)

@@ -96,6 +96,13 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   // A word the parser stopped at would otherwise be dropped without a word,
   // as a second image from a shell's wildcard was.
   if (next != arguments.end()) parsed.error = "unexpected argument: " + *next;
+  // Whatever order the switches came in, -gate leaves none of its checks off.
+  if (parsed.options.gate) {
+    for (const BooleanOption check :
+         {&Options::verify, &Options::strict, &Options::lint, &Options::keepGoing}) {
+      parsed.options.*check = true;
+    }
+  }
   return parsed;
 }
 

@@ -12,6 +12,7 @@ struct Options {
   std::string productsPath;  // -c
   std::string jsonPath;      // -json; "-" is standard output
   std::string junitPath;     // -junit
+  bool gate = false;         // -gate: every check below that a release gate wants
   bool keepGoing = false;    // -keep-going
   bool lint = false;         // -lint
   bool strict = false;       // -strict
@@ -37,6 +38,8 @@ inline constexpr OptionSpec kOptionSpecs[] = {
     {"c", "path to products.json", &Options::productsPath},
     {"d", "rom dir", &Options::romDir},
     {"f", "rom file", &Options::romFile},
+    {"gate", "every check a release gate wants: the same as -verify -strict -lint -keep-going",
+     &Options::gate},
     {"j",
      "check this many images of a sweep at once, reported in the same order (1: one at a time)",
      &Options::jobs},

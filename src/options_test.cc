@@ -50,6 +50,18 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-verify", "-v"}, {.verbose = true, .verify = true}, ""},
       {{"--keep-going=0", "-strict=T", "-verify=false"}, {.strict = true}, ""},
       {{"-keep-going", "fw.trx"}, {.keepGoing = true}, "unexpected argument: fw.trx"},
+      {{"-gate", "-d", "dir"},
+       {.romDir = "dir",
+        .gate = true,
+        .keepGoing = true,
+        .lint = true,
+        .strict = true,
+        .verify = true},
+       ""},
+      {{"-verify=false", "--gate", "-lint=0", "-keep-going=f", "-strict=false"},
+       {.gate = true, .keepGoing = true, .lint = true, .strict = true, .verify = true},
+       ""},
+      {{"-gate", "-gate=false"}, {}, ""},
       {{"-keep_going"}, {}, "flag provided but not defined: -keep_going"},
       {{"-v=maybe"}, {}, "invalid boolean value \"maybe\" for -v: parse error"},
       {{"-version="}, {}, "invalid boolean value \"\" for -version: parse error"},
@@ -89,6 +101,7 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.productsPath, c.expected.productsPath) << where;
     EXPECT_EQ(parsed.options.jsonPath, c.expected.jsonPath) << where;
     EXPECT_EQ(parsed.options.junitPath, c.expected.junitPath) << where;
+    EXPECT_EQ(parsed.options.gate, c.expected.gate) << where;
     EXPECT_EQ(parsed.options.keepGoing, c.expected.keepGoing) << where;
     EXPECT_EQ(parsed.options.lint, c.expected.lint) << where;
     EXPECT_EQ(parsed.options.strict, c.expected.strict) << where;
@@ -100,25 +113,28 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
 }
 
 TEST(UsageText, ListsTheOptionsByName) {
-  EXPECT_EQ(usageText("./rsv"),
-            "Usage of ./rsv:\n"
-            "  -c string\n    \tpath to products.json\n"
-            "  -d string\n    \trom dir\n"
-            "  -f string\n    \trom file\n"
-            "  -j int\n    \tcheck this many images of a sweep at once, reported in the same "
-            "order (1: one at a time) (default 16)\n"
-            "  -json string\n    \talso write a JSON report to this file "
-            "(\"-\": standard output, in place of the text)\n"
-            "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
-            "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a failing "
-            "result, and the sweep goes on\n"
-            "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
-            "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "
-            "in another letter case\n"
-            "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
-            "error\n"
-            "  -verify\n    \talso check the header and data checksums, as the boot loader does\n"
-            "  -version\n    \tprint the version and exit\n");
+  EXPECT_EQ(
+      usageText("./rsv"),
+      "Usage of ./rsv:\n"
+      "  -c string\n    \tpath to products.json\n"
+      "  -d string\n    \trom dir\n"
+      "  -f string\n    \trom file\n"
+      "  -gate\n    \tevery check a release gate wants: the same as -verify -strict -lint "
+      "-keep-going\n"
+      "  -j int\n    \tcheck this many images of a sweep at once, reported in the same "
+      "order (1: one at a time) (default 16)\n"
+      "  -json string\n    \talso write a JSON report to this file "
+      "(\"-\": standard output, in place of the text)\n"
+      "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard output)\n"
+      "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a failing "
+      "result, and the sweep goes on\n"
+      "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+      "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "
+      "in another letter case\n"
+      "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
+      "error\n"
+      "  -verify\n    \talso check the header and data checksums, as the boot loader does\n"
+      "  -version\n    \tprint the version and exit\n");
 }
 
 }  // namespace

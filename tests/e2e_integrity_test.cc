@@ -258,3 +258,43 @@ TEST_F(Strict, NeverSaysOkOnLessThanWasAsked) {
 }
 
 }  // namespace
+
+using Gate = EndToEnd;
+
+// What a release gate must not let through, each named where it stands.
+TEST_F(Gate, NamesEveryProblemTheOtherChecksFind) {
+  const std::string good = demoImage();
+  const fs::path roms = dir / "roms";
+  writeFile(roms / "D.TRX", good);
+  writeFile(roms / "a-good.trx", good);
+  writeFile(roms / "b-cut.trx", good.substr(0, 64 + 500));
+  writeFile(roms / "c-empty.trx", "");
+  std::string typo(kDemoCatalogue);
+  typo.insert(typo.size() - 2, R"(,"Kernal":"10000")");
+  const std::string products = catalogue(typo);
+  const auto column = std::to_string(typo.find(R"("Kernal")") + 1);
+  const Outcome gated = run({"-gate", "-c", products, "-d", utf8(roms)});
+  EXPECT_EQ(gated.out,
+            "Err: " + utf8(roms / "D.TRX") + ": not checked: the extension is not exactly .trx\n" +
+                block("a-good.trx", "DEMO-1", demoSizes(1072)) +
+                block("b-cut.trx", "DEMO-1",
+                      demoSizes(564) + "Err: image holds 500 data bytes, header says 1008\n") +
+                notChecked("c-empty.trx", roms / "c-empty.trx", "empty file") + "Error\n");
+  EXPECT_EQ(gated.err, products + ":1:" + column +
+                           ": product \"DEMO-1\": unknown key \"Kernal\" is ignored; did you mean "
+                           "\"Kernel\"?\n");
+  EXPECT_EQ(gated.status, kErrorStatus);
+  // The same tree and catalogue pass by default: each check is the gate's.
+  std::filesystem::remove(roms / "c-empty.trx");
+  const Outcome lenient = run({"-c", products, "-d", utf8(roms)});
+  EXPECT_EQ(lenient.out, block("a-good.trx", "DEMO-1", demoSizes(1072)) +
+                             block("b-cut.trx", "DEMO-1", demoSizes(564)) + "OK\n");
+  EXPECT_EQ(lenient.status, 0);
+}
+
+TEST_F(Gate, FailsASweepThatFindsNoImage) {
+  fs::create_directories(dir / "empty");
+  const Outcome outcome = run({"-gate", "-c", catalogue(), "-d", utf8(dir / "empty")});
+  EXPECT_EQ(outcome.out, "Err: no image (*.trx) found under " + utf8(dir / "empty") + "\nError\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}

@@ -11,6 +11,8 @@ std::string usage(const fs::path& program) {
   return "Usage of " + utf8(program) +
          ":\n  -c string\n    \tpath to products.json\n  -d string\n    \trom dir\n"
          "  -f string\n    \trom file\n"
+         "  -gate\n    \tevery check a release gate wants: the same as -verify -strict -lint "
+         "-keep-going\n"
          "  -j int\n    \tcheck this many images of a sweep at once, reported in the same "
          "order (1: one at a time) (default 16)\n"
          "  -json string\n    \talso write a JSON report to this file "
