@@ -92,6 +92,25 @@ TEST_F(PosixEndToEnd, EndlessCatalogueIsRefusedAtOnce) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// The catalogue takes the room it needs, not the most it may: a small one is
+// read under an address-space limit far below the 64 MiB a catalogue may
+// reach. The sanitizers reserve terabytes of shadow memory up front, so only
+// a plain build can run under such a limit.
+TEST_F(PosixEndToEnd, SmallCatalogueIsReadUnderAnAddressSpaceLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
+#endif
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  for (const char* script :
+       {R"(ulimit -v 58594 && exec "$0" -c "$1" -f "$2")",
+        R"(cat "$1" | { ulimit -v 58594 && exec "$0" -c /dev/stdin -f "$2"; })"}) {
+    const Outcome outcome = runInShell(script, {catalogue(), utf8(dir / "fw.trx")});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n") << script;
+    EXPECT_EQ(outcome.err, "") << script;
+    EXPECT_EQ(outcome.status, 0) << script;
+  }
+}
+
 TEST_F(PosixEndToEnd, LinkThatLeadsNowhereIsFatal) {
   fs::create_directories(dir / "roms");
   fs::create_directory_symlink(dir / "missing", dir / "roms" / "gone.trx");

@@ -122,6 +122,13 @@ void checkKeys(const RecordInView& view) {
   }
 }
 
+// ASCII's control characters; a byte of 0x80 or more belongs to a UTF-8
+// sequence, as in "Gerät-1".
+bool isControlCharacter(char c) {
+  const auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
 void checkProductId(const RecordInView& view) {
   const std::string& id = view.record.ProductId;
   std::string problem;
@@ -133,7 +140,7 @@ void checkProductId(const RecordInView& view) {
               " bytes long; an image header holds 12, so no image can match it";
   } else if (id.find('\0') != std::string::npos) {
     problem = "holds a zero byte, where an image's id ends, so no image can match it";
-  } else if (std::any_of(id.begin(), id.end(), [](char c) { return c < ' ' || c == '\x7F'; })) {
+  } else if (std::any_of(id.begin(), id.end(), isControlCharacter)) {
     problem = "holds a control character: it matches only an image id with the same one";
   } else if (id.front() == ' ' || id.back() == ' ') {
     problem = "begins or ends with a space: it matches only an image id with the same spaces";

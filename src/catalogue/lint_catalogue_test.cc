@@ -39,6 +39,12 @@ TEST(LintCatalogue, NamesTheProblemOfEachRule) {
       {R"([{"ProductId":"Prüfgerät-1","FlashSize":"1000000"}])",
        R"(products.json:1:15: product "Prüfgerät-1": ProductId is 13 bytes long; an image )"
        R"(header holds 12, so no image can match it)"},
+      // Bytes of UTF-8 sequences are no control characters; DEL is one.
+      {R"([{"ProductId":"Gerät-1","FlashSize":"1000000"}])", ""},
+      {R"([{"ProductId":"A\u007fB","FlashSize":"1000000"}])",
+       "products.json:1:15: product \"A\x7f"
+       "B\": ProductId holds a control character: it "
+       R"(matches only an image id with the same one)"},
       {R"([{"ProductId":"A\u0000B","FlashSize":"1000000"}])",
        R"(products.json:1:15: product "A\u0000B": ProductId holds a zero byte, where an image's )"
        R"(id ends, so no image can match it)"},

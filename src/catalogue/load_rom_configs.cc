@@ -1,5 +1,6 @@
 #include "catalogue/load_rom_configs.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "catalogue/size_text.h"
@@ -35,15 +36,23 @@ constexpr std::size_t kLargestCatalogue = std::size_t{64} * 1024 * 1024;
 
 // What could be read, up to a little more than the largest catalogue; a read
 // error leaves the content short, and parsing then says what is wrong with it.
-// Room for the largest is set aside at once: the system gives pages only as
-// they are written, and an endless source such as /dev/zero is refused without
-// the content being copied again each time it doubles.
+// The room grows only as the input needs: a regular file's size is known, so
+// it takes one allocation; a pipe or a device doubles it as it delivers, never
+// past the largest catalogue, so that an endless source such as /dev/zero is
+// refused and a run under an address-space limit can still read a small one.
 std::string readAll(const platform::File& file) {
   constexpr std::size_t kPiece = std::size_t{64} * 1024;
+  constexpr std::size_t kMostRoom = kLargestCatalogue + kPiece;
+  const Result<platform::FileStatus> status = platform::fileStatus(file);
+  const bool sized = !status.error && status.value.kind == platform::FileKind::kRegular;
+  const auto size = static_cast<std::size_t>(sized ? status.value.size : 0);
   std::string content;
-  content.reserve(kLargestCatalogue + kPiece);
+  content.reserve(std::min(size, kLargestCatalogue) + kPiece);
   while (content.size() <= kLargestCatalogue) {
     const std::size_t filled = content.size();
+    if (content.capacity() < filled + kPiece) {
+      content.reserve(std::min(2 * content.capacity(), kMostRoom));
+    }
     content.resize(filled + kPiece);
     const Result<std::size_t> read = platform::readSome(file, content.data() + filled, kPiece);
     content.resize(filled + (read.error ? 0 : read.value));
