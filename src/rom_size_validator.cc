@@ -1,5 +1,7 @@
 #include "rom_size_validator.h"
 
+#include <algorithm>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -9,15 +11,48 @@
 #include "image/validate_rom_dir.h"
 #include "options.h"
 #include "platform/console.h"
+#include "platform/platform.h"
 #include "report/reports.h"
 #include "version.h"
 
 namespace {
 
+constexpr int kFatalStatus = 1;
+constexpr int kOptionErrorStatus = 2;
+constexpr std::string_view kOutOfMemory = "out of memory";
+
+// The one fatal report: a line for each problem, in order, each said once,
+// and last the loss of standard output, which flushing it first may reveal.
+int endFatally(std::vector<Error> problems) {
+  problems.push_back(flushOut());
+  std::vector<std::string> said;
+  for (const Error& problem : problems) {
+    if (!problem || std::ranges::find(said, problem.text) != said.end()) continue;
+    printErr(fatalLine(problem.text));
+    said.push_back(problem.text);
+  }
+  return kFatalStatus;
+}
+
 // Every report asked for still ends complete, saying how the run ended.
-[[noreturn]] void endWithProblem(Reports& reports, const Error& problem) {
-  finishReports(reports, Verdict::kFatal, problem);
-  fatal(problem.text);
+int endWithProblem(Reports& reports, const Error& problem) {
+  const Error unfinished = finishReports(reports, Verdict::kFatal, problem);
+  return endFatally({problem, unfinished});
+}
+
+// A status stands only once standard output has been delivered: a lost "OK"
+// must not pass for one.
+int endDelivered(int status) {
+  if (Error lost = flushOut()) return endFatally({lost});
+  return status;
+}
+
+int endWithVerdict(Reports& reports, bool fits) {
+  if (Error problem = finishReports(reports, fits ? Verdict::kOk : Verdict::kError)) {
+    return endFatally({problem});
+  }
+  if (reports.text) printOut(fits ? "OK\n" : "Error\n");
+  return endDelivered(fits ? 0 : -1);
 }
 
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
@@ -25,7 +60,7 @@ Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
   reports.keepGoing = options.keepGoing;
   Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, options.jobs, reports);
   if (!fits.error && options.strict && !reports.imageFound) {
-    reportRunFinding(reports, "no image (*.trx) found under " + options.romDir);
+    fits.error = reportRunFinding(reports, "no image (*.trx) found under " + options.romDir);
     fits.value = false;
   }
   return fits;
@@ -41,7 +76,7 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
     return {false, {"invalid param...you can not specific both file and dir!"}};
   }
   if (noImages && reports.text) {
-    printOut(findingText);
+    if (Error lost = printOut(findingText)) return {false, lost};
   } else if (!findingText.empty()) {
     printErr(findingText);
   }
@@ -54,33 +89,58 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
   return {fits.value && findingText.empty(), fits.error};
 }
 
-}  // namespace
-
-void runTool(std::span<const std::string> arguments) {
-  const std::string program = arguments.empty() ? "" : arguments.front();
-  ParsedCommandLine parsed = parseCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
-  if (parsed.helpRequested || !parsed.error.empty()) {
-    printErr((parsed.error.empty() ? "" : parsed.error + "\n") + usageText(program));
-    exitWith(2);
-  }
-  const Options& options = parsed.options;
-  if (options.version) {
-    printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
-    exitWith(0);
-  }
-  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.verbose);
-  checkErr(reports.error);
+Result<bool> check(const Options& options, Reports& reports) {
   CatalogueOrigin origin = catalogueOrigin(options.productsPath);
   const Result<LoadedCatalogue> catalogue = loadRomConfigs(origin);
-  if (catalogue.error) endWithProblem(reports.value, catalogue.error);
+  if (catalogue.error) return {false, catalogue.error};
   const RomConfigs& romConfigs = catalogue.value.romConfigs;
   std::optional<std::vector<Finding>> findings;
   if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
-  noteCatalogue(reports.value, origin, romConfigs.size(), findings);
+  noteCatalogue(reports, origin, romConfigs.size(), findings);
   const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
-  const Result<bool> fits = runMode(options, romConfigs, findingText, reports.value);
-  if (fits.error) endWithProblem(reports.value, fits.error);
-  checkErr(finishReports(reports.value, fits.value ? Verdict::kOk : Verdict::kError));
-  if (reports.value.text) printOut(fits.value ? "OK\n" : "Error\n");
-  exitWith(fits.value ? 0 : -1);
+  return runMode(options, romConfigs, findingText, reports);
+}
+
+// Memory that runs out while checking ends the run like any other problem;
+// what was held is free again once the check has unwound.
+int checkAndReport(const Options& options, Reports& reports) {
+  Result<bool> fits;
+  try {
+    fits = check(options, reports);
+  } catch (const std::bad_alloc&) {
+    fits = {false, {std::string(kOutOfMemory)}};
+  }
+  if (fits.error) return endWithProblem(reports, fits.error);
+  return endWithVerdict(reports, fits.value);
+}
+
+int optionError(const std::string& program, const std::string& error) {
+  printErr((error.empty() ? "" : error + "\n") + usageText(program));
+  return kOptionErrorStatus;
+}
+
+int run(std::span<const std::string> arguments) {
+  const std::string program = arguments.empty() ? "" : arguments.front();
+  ParsedCommandLine parsed = parseCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
+  if (parsed.helpRequested || !parsed.error.empty()) return optionError(program, parsed.error);
+  const Options& options = parsed.options;
+  if (options.version) {
+    printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
+    return endDelivered(0);
+  }
+  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.verbose);
+  if (reports.error) return endFatally({reports.error});
+  return checkAndReport(options, reports.value);
+}
+
+}  // namespace
+
+int runTool(std::span<const std::string> arguments) {
+  try {
+    return run(arguments);
+  } catch (const std::bad_alloc&) {
+    // Whatever was held has been given back on the way here.
+    platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
+    return kFatalStatus;
+  }
 }

@@ -4,5 +4,6 @@
 #include <string>
 
 // The whole run, from the command line (the program's name first) to the
-// exit; it never returns.
-[[noreturn]] void runTool(std::span<const std::string> arguments);
+// exit status it hands back; every problem that ends it, running out of
+// memory included, is reported by then.
+int runTool(std::span<const std::string> arguments);

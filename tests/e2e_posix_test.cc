@@ -251,6 +251,27 @@ TEST_F(PosixEndToEnd, ReadErrorAfterOpeningIsFatal) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// Memory that runs out ends the run like any other problem: a fatal report
+// and finished reports, never an abort. A catalogue larger than the memory
+// left is read into memory whole.
+TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
+#endif
+  writeFile(dir / "products.json", "[");
+  fs::resize_file(dir / "products.json", 40'000'000);
+  const Outcome outcome = runInShell(
+      R"(ulimit -v 30000 && exec "$0" "$@")",
+      {"-c", utf8(dir / "products.json"), "-f", "fw.trx", "-json", utf8(dir / "r.json")});
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(fatalMessage(outcome.err), "out of memory\n");
+  EXPECT_EQ(outcome.status, 1);
+  const std::string report = contentOf(utf8(dir / "r.json"));
+  EXPECT_TRUE(report.ends_with(R"("verdict":"fatal","error":"out of memory"})"
+                               "\n"))
+      << report;
+}
+
 // A verdict that never reached its reader must not stand as "OK": whatever
 // the run's own end, a lost report ends it with status 1 and says why.
 TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {

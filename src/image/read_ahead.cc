@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "image/validate_rom.h"
 
@@ -23,10 +24,17 @@ void checkNext(ReadAhead& ahead, std::unique_lock<std::mutex>& lock) {
   const std::uint64_t image = ahead.taken++;
   ReadAheadSlot& slot = ahead.window[image % ahead.window.size()];
   lock.unlock();
-  ImageResult result = checkRom(platform::openEntry(slot.dir, slot.entry), slot.entry.name,
-                                *ahead.romConfigs, *ahead.settings);
+  ImageResult result;
+  std::exception_ptr failure;
+  try {
+    result = checkRom(platform::openEntry(slot.dir, slot.entry), slot.entry.name, *ahead.romConfigs,
+                      *ahead.settings);
+  } catch (...) {
+    failure = std::current_exception();
+  }
   lock.lock();
   slot.result = std::move(result);
+  slot.failure = failure;
   slot.done = true;
   if (image == ahead.awaited) ahead.resultWaiting.notify_one();
 }
@@ -70,6 +78,7 @@ ImageResult oldestResult(ReadAhead& ahead) {
     }
   }
   oldest.done = false;
+  if (oldest.failure) std::rethrow_exception(std::exchange(oldest.failure, nullptr));
   return std::move(oldest.result);
 }
 
@@ -90,7 +99,7 @@ void startReadAhead(ReadAhead& ahead, int threads, const RomConfigs& romConfigs,
       ahead.workers.emplace_back(work, std::ref(ahead));
       ++ahead.awake;
     }
-  } catch (const std::system_error&) {
+  } catch (const std::exception&) {  // no thread, or no memory for one
     if (ahead.workers.empty()) ahead.window.clear();
   }
 }

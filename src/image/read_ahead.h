@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -19,6 +20,9 @@ struct ReadAheadSlot {
   platform::File dir;
   platform::DirEntry entry;
   ImageResult result;
+  // What kept the check from ending (memory that ran out), for the sweep to
+  // end the run on, rather than the worker ending the process.
+  std::exception_ptr failure;
   bool done = false;
 };
 
@@ -71,7 +75,8 @@ bool hasResultsAhead(const ReadAhead& ahead);
 bool mustHandBack(const ReadAhead& ahead);
 
 void handIn(ReadAhead& ahead, const platform::File& dir, const platform::DirEntry& entry);
-// The result of the oldest image handed in and not yet handed back; waits for it.
+// The result of the oldest image handed in and not yet handed back; waits for
+// it. What kept that image's check from ending is thrown here.
 ImageResult handBack(ReadAhead& ahead);
 // Closes `dir` at once, or once the results of the images read ahead in it
 // have been handed back.

@@ -139,6 +139,13 @@ Error sweepTree(Sweep& sweep, const std::string& dir) {
   return reportAllReadAhead(sweep);
 }
 
+// However the sweep ends, no worker outlives it.
+void endSweep(Sweep& sweep) {
+  stopReadAhead(sweep.ahead);
+  while (!sweep.path.levels.empty()) leave(sweep.path);
+  for (platform::File& released : sweep.path.released) platform::closeFile(released);
+}
+
 }  // namespace
 
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
@@ -147,9 +154,13 @@ Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs
   ReadAhead ahead;
   startReadAhead(ahead, threads, romConfigs, settings);
   Sweep sweep{{}, ahead, romConfigs, settings, reports};
-  const Error error = sweepTree(sweep, dir);
-  stopReadAhead(ahead);
-  while (!sweep.path.levels.empty()) leave(sweep.path);
-  for (platform::File& released : sweep.path.released) platform::closeFile(released);
+  Error error;
+  try {
+    error = sweepTree(sweep, dir);
+  } catch (...) {  // memory that ran out, here or in a worker
+    endSweep(sweep);
+    throw;
+  }
+  endSweep(sweep);
   return {sweep.allFit && !error, error};
 }

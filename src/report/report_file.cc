@@ -40,7 +40,7 @@ Error flushReport(ReportFile& report) {
   if (report.pending.empty()) return {};
   Error error;
   if (toStandardOutput(report)) {
-    printOut(report.pending);
+    error = printOut(report.pending);
   } else {
     error = platform::writeAll(report.temporary, report.pending);
   }

@@ -68,8 +68,9 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
 Result<bool> reportResult(Reports& reports, ImageResult result) {
   if (reports.keepGoing) result.problem = {};
   if (reports.text) {
-    printOut(textBlock(result));
-    if (!result.problem) endReportBlock();
+    const Error lost = printOut(textBlock(result));
+    if (result.problem) return {false, result.problem};
+    if (Error error = lost ? lost : endReportBlock()) return {false, error};
   }
   if (result.problem) return {false, result.problem};
   ++reports.counts.images;
@@ -82,10 +83,10 @@ Result<bool> reportResult(Reports& reports, ImageResult result) {
   return {result.outcome == ImageOutcome::kFits, {}};
 }
 
-void reportRunFinding(Reports& reports, const std::string& finding) {
-  if (reports.text) printOut("Err: " + finding + "\n");
+Error reportRunFinding(Reports& reports, const std::string& finding) {
   if (reports.junit) addRunFailure(*reports.junit, finding);
   if (reports.json) reports.json->findings.push_back(finding);
+  return reports.text ? printOut("Err: " + finding + "\n") : Error{};
 }
 
 Error finishReports(Reports& reports, Verdict verdict, const Error& problem) {

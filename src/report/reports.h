@@ -38,7 +38,7 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
 Result<bool> reportResult(Reports& reports, ImageResult result);
 // Something wrong with the run as a whole, which turns the verdict to
 // "Error": a line before the verdict line, and in every report.
-void reportRunFinding(Reports& reports, const std::string& finding);
+Error reportRunFinding(Reports& reports, const std::string& finding);
 // Completes every report but the verdict line; `problem` is the fatal
 // report's error when the verdict is kFatal.
 Error finishReports(Reports& reports, Verdict verdict, const Error& problem = {});
