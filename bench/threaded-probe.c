@@ -13,16 +13,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-static char **paths;
+static char** paths;
 static size_t count, capacity;
 static atomic_size_t next;
 
-static void walk(const char *dir_path) {
-  DIR *dir = opendir(dir_path);
+static void walk(const char* dir_path) {
+  DIR* dir = opendir(dir_path);
   if (!dir) return;
-  for (struct dirent *entry; (entry = readdir(dir));) {
+  for (struct dirent* entry; (entry = readdir(dir));) {
     if (entry->d_name[0] == '.') continue;
-    char *path;
+    char* path;
     if (asprintf(&path, "%s/%s", dir_path, entry->d_name) < 0) exit(1);
     if (entry->d_type == DT_DIR) {
       walk(path);
@@ -40,7 +40,7 @@ static void walk(const char *dir_path) {
   closedir(dir);
 }
 
-static void *check(void *unused) {
+static void* check(void* unused) {
   (void)unused;
   for (size_t image; (image = atomic_fetch_add(&next, 1)) < count;) {
     int fd = open(paths[image], O_RDONLY);
@@ -52,7 +52,7 @@ static void *check(void *unused) {
   return NULL;
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   if (argc != 3) {
     fprintf(stderr, "usage: threaded-probe DIR THREADS\n");
     return 2;

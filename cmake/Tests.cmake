@@ -35,7 +35,6 @@ if(WIN32)
 endif()
 target_link_libraries(unit_tests PRIVATE checking GTest::gtest_main)
 target_link_options(unit_tests PRIVATE ${TEST_LINK_OPTIONS})
-add_test(NAME unit COMMAND unit_tests)
 
 # The good image that -verify is tested on comes from the boot loader's own
 # image maker, so the checksums it holds owe nothing to this program. The
@@ -71,7 +70,21 @@ if(WIN32)
   target_link_libraries(e2e_tests PRIVATE version)
 endif()
 add_dependencies(e2e_tests rom-size-validator fixtures)
-add_test(NAME e2e COMMAND e2e_tests)
+
+# A failure names its test case, and the cases run in parallel. Under wine a
+# test case would start wine once more for itself: some 200 starts, which
+# would add minutes to the Windows suite, so there each program is one test.
+include(GoogleTest)
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME unit COMMAND unit_tests)
+  add_test(NAME e2e COMMAND e2e_tests)
+  set(GTEST_TESTS unit e2e)
+else()
+  # A run that waits on something, a pipe or a console, fails in minutes.
+  foreach(program unit_tests e2e_tests)
+    gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  endforeach()
+endif()
 # The JUnit report as a real XML parser reads it.
 find_program(PYTHON3 python3 REQUIRED)
 add_test(NAME junit-xml
@@ -87,10 +100,15 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 # Every end-to-end test again with images checked one at a time, which the
 # default checks many at once must never differ from.
-add_test(NAME e2e-one-thread COMMAND e2e_tests)
-set_tests_properties(e2e-one-thread PROPERTIES ENVIRONMENT RSV_E2E_JOBS=1)
-# A run that waits on something, a pipe or a console, fails in minutes.
-set_tests_properties(unit e2e e2e-one-thread junit-xml PROPERTIES TIMEOUT 300)
+if(CMAKE_CROSSCOMPILING)
+  add_test(NAME e2e-one-thread COMMAND e2e_tests)
+  set_tests_properties(e2e-one-thread PROPERTIES ENVIRONMENT RSV_E2E_JOBS=1)
+  list(APPEND GTEST_TESTS e2e-one-thread)
+else()
+  gtest_discover_tests(e2e_tests TEST_PREFIX e2e-one-thread: DISCOVERY_TIMEOUT 60
+                       PROPERTIES ENVIRONMENT RSV_E2E_JOBS=1 TIMEOUT 300)
+endif()
+set_tests_properties(${GTEST_TESTS} junit-xml PROPERTIES TIMEOUT 300)
 
 if(CMAKE_CROSSCOMPILING_EMULATOR)
   # The first start of wine in a new prefix sets the prefix up, which takes a
@@ -103,7 +121,7 @@ if(CMAKE_CROSSCOMPILING_EMULATOR)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/console_win32_test.sh
                    ${CMAKE_BINARY_DIR}/console-test $<TARGET_FILE:rom-size-validator>
                    ${CMAKE_CROSSCOMPILING_EMULATOR})
-  set_tests_properties(unit e2e e2e-one-thread console junit-xml PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
+  set_tests_properties(${GTEST_TESTS} console junit-xml PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 300)
 endif()
 
 if(WIN32)
