@@ -1,7 +1,6 @@
 // Image headers as any file may begin, and the report each leads to. The
 // input's first 64 bytes are the image file, as short as the input makes it;
 // the bytes after them choose the image's name and size and its product.
-#include <fuzzer/FuzzedDataProvider.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -22,6 +21,19 @@ namespace {
 constexpr std::string_view kMagic = "\x27\x05\x19\x56";
 constexpr std::size_t kProductIdOffset = 36;
 constexpr std::size_t kProductIdSize = 12;
+
+// Up to `count` bytes (8 at most) taken from the front of `bytes`, as one
+// number; when fewer are left, a smaller one. Plain bytes, so that the corpus
+// runs without libFuzzer too.
+std::uint64_t takeNumber(std::string_view& bytes, std::size_t count) {
+  std::uint64_t number = 0;
+  count = std::min(bytes.size(), count);
+  for (std::size_t i = 0; i < count; ++i) {
+    number = number << 8 | static_cast<unsigned char>(bytes[i]);
+  }
+  bytes.remove_prefix(count);
+  return number;
+}
 
 // The header is read the way the tool reads it, from a file; one in memory
 // takes any length and leaves nothing on disk.
@@ -101,15 +113,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string id = productId(header.value.fields);
   checkProductId(fileBytes, id);
 
-  const std::string_view rest = input.substr(fileBytes.size());
-  FuzzedDataProvider choices(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
+  // Whether the product is known, its maximum, the image's size, its name.
+  std::string_view choices = input.substr(fileBytes.size());
+  const bool known = (takeNumber(choices, 1) & 1) != 0;
   OstrelRomConfig product;
   product.ProductId = id;
-  const bool known = choices.ConsumeBool();
-  product.MaxRomSize = choices.ConsumeIntegralInRange(kLowestMaxRomSize, kHighestMaxRomSize);
+  const auto span = static_cast<std::uint64_t>(kHighestMaxRomSize - kLowestMaxRomSize) + 1;
+  product.MaxRomSize = kLowestMaxRomSize + static_cast<std::int64_t>(takeNumber(choices, 8) % span);
   const auto imageSize =
-      choices.ConsumeIntegralInRange<std::int64_t>(0, std::numeric_limits<std::int64_t>::max());
-  const std::string name = choices.ConsumeRemainingBytesAsString();
+      static_cast<std::int64_t>(takeNumber(choices, 8) & std::numeric_limits<std::int64_t>::max());
+  const std::string name(choices);
   checkPadding(name, 12);
   checkPadding(id, 12);
   const OstrelRomConfig* found = known ? &product : nullptr;
