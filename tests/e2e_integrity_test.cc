@@ -124,6 +124,63 @@ TEST_F(Verify, SweepChecksEveryImage) {
   EXPECT_EQ(report["counts"]["corrupt"], 1);
 }
 
+// The one-word outcome says corrupt, but no report drops the size failure
+// beside it: an image too large for its product, and one of an unknown
+// product, each with a checksum that does not hold.
+TEST_F(Verify, KeepsEveryFailureOfAnImage) {
+  const std::string good = demoImage();
+  std::string dataFlipped = good;
+  dataFlipped[64 + 500] ^= 0x20;
+  std::string otherId = good;
+  otherId.replace(36, 6, "OTHR-1");
+  std::string summedHeader = otherId.substr(0, 64);
+  summedHeader.replace(4, 4, 4, '\0');
+  writeFile(dir / "roms" / "a.trx", dataFlipped);
+  writeFile(dir / "roms" / "b.trx", otherId);
+  // DEMO-1 leaves 1024 bytes, 48 fewer than the image holds.
+  const std::string products = catalogue(R"([{"ProductId":"DEMO-1","FlashSize":"400"}])");
+  const Outcome outcome = run({"-verify", "-v", "-c", products, "-d", utf8(dir / "roms"), "-json",
+                               utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
+  const std::vector<std::string> aFailures = {
+      "image is 48 bytes larger than MaxRomSize (1072 > 1024)",
+      "data checksum is " + hex(bigEndianWordAt(good, 24)) + ", computed " +
+          hex(crc32Of(std::string_view(dataFlipped).substr(64)))};
+  const std::vector<std::string> bFailures = {
+      "no PID config for PID: OTHR-1", "header checksum is " + hex(bigEndianWordAt(good, 4)) +
+                                           ", computed " + hex(crc32Of(summedHeader))};
+  EXPECT_EQ(
+      outcome.out,
+      block("a.trx", "DEMO-1",
+            sizes(kib(1).c_str(), kib(1).c_str(), kib(0).c_str()) +
+                "Err: image is 48 bytes larger than MaxRomSize\nErr: " + aFailures[1] + "\n") +
+          block("b.trx", "OTHR-1", "Err: " + bFailures[0] + "\nErr: " + bFailures[1] + "\n") +
+          "Error\n");
+  EXPECT_TRUE(
+      outcome.err.ends_with("checked 2 images: 0 fit, 1 too large, 1 unknown product, 2 corrupt\n"))
+      << outcome.err;
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(dir / "report.json")));
+  EXPECT_EQ(report["images"][0]["outcome"], "corrupt");
+  EXPECT_EQ(report["images"][0]["findings"], nlohmann::json(aFailures));
+  EXPECT_EQ(report["images"][1]["outcome"], "corrupt");
+  EXPECT_EQ(report["images"][1]["findings"], nlohmann::json(bFailures));
+  EXPECT_EQ(report["counts"], nlohmann::json({{"images", 2},
+                                              {"fits", 0},
+                                              {"failed", 2},
+                                              {"tooLarge", 1},
+                                              {"unknownProduct", 1},
+                                              {"corrupt", 2},
+                                              {"notChecked", 0},
+                                              {"notSwept", 0}}));
+  const std::string junit = contentOf(utf8(dir / "report.xml"));
+  for (const std::string& message :
+       {"image is 48 bytes larger than MaxRomSize (1072 &gt; 1024); " + aFailures[1],
+        bFailures[0] + "; " + bFailures[1]}) {
+    EXPECT_NE(junit.find("<failure message=\"" + message + "\"/>"), std::string::npos) << junit;
+  }
+  EXPECT_NE(junit.find(R"(tests="2" failures="2" errors="0">)"), std::string::npos) << junit;
+}
+
 using KeepGoing = EndToEnd;
 
 TEST_F(KeepGoing, NamesEachProblemAndSweepsOn) {

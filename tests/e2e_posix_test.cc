@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <climits>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "fixture.h"
@@ -139,7 +140,9 @@ TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
   fs::create_directories(roms / "c");
   fs::create_directory_symlink(roms, roms / "c" / "back");
   writeImage(roms / "e.trx", "DEMO-1", 14680064);
-  const Outcome outcome = run({"-keep-going", "-c", catalogue(), "-d", utf8(roms)});
+  const std::string products = catalogue();
+  const Outcome outcome = run(
+      {"-keep-going", "-v", "-c", products, "-d", utf8(roms), "-json", utf8(dir / "report.json")});
   EXPECT_EQ(outcome.out, notChecked("a-pipe.trx", roms / "a-pipe.trx", "not a regular file") +
                              "Err: " + utf8(roms / "b-gone.trx") +
                              ": No such file or directory\nErr: " + utf8(roms / "c" / "back") +
@@ -147,7 +150,16 @@ TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
                              utf8(roms) + "\n" +
                              notChecked("d-dir.trx", roms / "d-dir.trx", "Is a directory") +
                              block("e.trx", "DEMO-1", kDemoFits) + "Error\n");
-  EXPECT_EQ(outcome.err, "");
+  // What the sweep could not go into is counted apart from the images.
+  EXPECT_EQ(outcome.err, "catalogue: " + products +
+                             " (1 products)\n"
+                             "checked 3 images: 1 fit, 0 too large, 0 unknown product, "
+                             "2 not checked; 2 entries not swept\n");
+  const nlohmann::json counts =
+      nlohmann::json::parse(contentOf(utf8(dir / "report.json")))["counts"];
+  EXPECT_EQ(counts["images"], 3);
+  EXPECT_EQ(counts["notChecked"], 2);
+  EXPECT_EQ(counts["notSwept"], 2);
   EXPECT_EQ(outcome.status, kErrorStatus);
 }
 

@@ -31,11 +31,13 @@ TEST_F(Reports, JsonNamesEachImageByItsPath) {
   EXPECT_EQ(report["tool"], "rom-size-validator");
   EXPECT_EQ(report["catalogue"],
             Json({{"path", products}, {"foundBy", "option"}, {"products", 1}}));
-  const Json expected = Json::parse(R"([
+  const Json expected = Json::parse(R"json([
     {"rom":"fw.trx","productId":"DEMO-1","size":14680064,"maxRomSize":16384000,
      "freeSize":1703936,"outcome":"fits","findings":[],"reason":null},
     {"rom":"fw.trx","productId":"DEMO-1","size":16384001,"maxRomSize":16384000,
-     "freeSize":-1,"outcome":"too-large","findings":[],"reason":null}])");
+     "freeSize":-1,"outcome":"too-large",
+     "findings":["image is 1 byte larger than MaxRomSize (16384001 > 16384000)"],
+     "reason":null}])json");
   ASSERT_EQ(report["images"].size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     Json image = report["images"][i];
@@ -46,10 +48,12 @@ TEST_F(Reports, JsonNamesEachImageByItsPath) {
   }
   EXPECT_EQ(report["counts"], Json({{"images", 2},
                                     {"fits", 1},
+                                    {"failed", 1},
                                     {"tooLarge", 1},
                                     {"unknownProduct", 0},
                                     {"corrupt", 0},
-                                    {"notChecked", 0}}));
+                                    {"notChecked", 0},
+                                    {"notSwept", 0}}));
   EXPECT_EQ(report["findings"], Json::array());
   EXPECT_EQ(report["verdict"], "Error");
   EXPECT_EQ(report["error"], nullptr);

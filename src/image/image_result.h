@@ -16,8 +16,14 @@ struct ImageResult {
   std::string productId;  // from the header
   std::int64_t size = 0;  // in bytes
   std::optional<std::int64_t> maxRomSize;  // when the product is known
+  // The one word for the result: corrupt before a size failure, which comes
+  // before fits.
   ImageOutcome outcome = ImageOutcome::kNotChecked;
-  std::vector<std::string> findings;
+  // Every failure the checks found, in the order they found them: the size
+  // (kTooLarge or kUnknownProduct), then kCorrupt; none for an image that
+  // fits or was not checked.
+  std::vector<ImageOutcome> failures;
+  std::vector<std::string> findings;  // what -verify found wrong with the checksums
   // Why the image could not be checked (outcome kNotChecked): the end of the
   // run, unless the run goes on past such problems.
   Error problem;
@@ -27,9 +33,13 @@ struct ImageResult {
   // Why it was not checked, as a result that stands in for the problem says:
   // what was found, without the path.
   std::string reason;
-  // False for a directory the sweep could not go into, or an entry it could
-  // not tell apart: a line of its own in the text report, not a block.
+  // False for what is no image to check: a directory the sweep could not go
+  // into, an entry it could not tell apart, a name it passed by; a line of
+  // its own in the text report, not a block.
   bool image = true;
+  // False for a directory the sweep could not go into, or an entry it could
+  // not tell apart: counted apart from the images.
+  bool swept = true;
 };
 
 // What a result that stands in for `problem` says, unless more is known: the

@@ -25,6 +25,7 @@ ImageResult notChecked(std::string path, std::string reason) {
 ImageResult unsweptEntry(std::string path, const Error& problem) {
   ImageResult result = notChecked(std::move(path), reasonOf(problem));
   result.problem = problem;
+  result.swept = false;
   return result;
 }
 

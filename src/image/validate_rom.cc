@@ -10,6 +10,7 @@ namespace {
 
 void giveUp(ImageResult& result, Error problem, std::string reason = "") {
   result.outcome = ImageOutcome::kNotChecked;
+  result.failures.clear();
   result.reason = reason.empty() ? reasonOf(problem) : std::move(reason);
   result.problem = std::move(problem);
 }
@@ -33,6 +34,7 @@ void verify(const platform::File& file, const RomHeader& header, ImageResult& re
   if (failed.error) return giveUp(result, std::move(failed.error));
   if (failed.value.empty()) return;
   result.outcome = ImageOutcome::kCorrupt;
+  result.failures.push_back(ImageOutcome::kCorrupt);
   for (std::string& finding : failed.value) result.findings.push_back(std::move(finding));
 }
 
@@ -59,6 +61,7 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
     result.maxRomSize = product->second.MaxRomSize;
   }
   result.outcome = sizeOutcome(result.maxRomSize, result.size);
+  if (result.outcome != ImageOutcome::kFits) result.failures.push_back(result.outcome);
   if (settings.verify) verify(file, header.value, result);
 }
 

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "report/text_report.h"
 #include "version.h"
 
 namespace {
@@ -68,7 +69,7 @@ Json imageJson(const ImageResult& result) {
                 {"maxRomSize", nullptr},
                 {"freeSize", nullptr},
                 {"outcome", outcomeName(result.outcome)},
-                {"findings", result.findings},
+                {"findings", failureTexts(result)},
                 {"reason", nullptr}};
   if (result.outcome == ImageOutcome::kNotChecked) image["reason"] = result.reason;
   if (result.maxRomSize) {
@@ -124,10 +125,12 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
   const Json tail = {{"counts",
                       {{"images", counts.images},
                        {"fits", counts.fits},
+                       {"failed", counts.failed},
                        {"tooLarge", counts.tooLarge},
                        {"unknownProduct", counts.unknownProduct},
                        {"corrupt", counts.corrupt},
-                       {"notChecked", counts.notChecked}}},
+                       {"notChecked", counts.notChecked},
+                       {"notSwept", counts.notSwept}}},
                      {"findings", report.findings},
                      {"verdict", verdictName(verdict)},
                      {"error", problem ? Json(problem.text) : Json(nullptr)}};

@@ -8,29 +8,14 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-std::string joined(const std::vector<std::string>& findings) {
-  std::string text;
-  for (const std::string& finding : findings) text += (text.empty() ? "" : "; ") + finding;
-  return text;
-}
-
-// What the failure of a result says, or nothing when the image fits or was
-// not checked.
+// Every failure of a result, or nothing when the image fits or was not
+// checked: a test case holds one failure.
 std::string failureMessage(const ImageResult& result) {
-  switch (result.outcome) {
-    case ImageOutcome::kTooLarge:
-      return "image is " + byteCount(result.size - *result.maxRomSize) +
-             " larger than MaxRomSize (" + std::to_string(result.size) + " > " +
-             std::to_string(*result.maxRomSize) + ")";
-    case ImageOutcome::kUnknownProduct:
-      return "no PID config for PID: " + result.productId;
-    case ImageOutcome::kCorrupt:
-      return joined(result.findings);
-    case ImageOutcome::kFits:
-    case ImageOutcome::kNotChecked:
-      break;
+  std::string text;
+  for (const std::string& failure : failureTexts(result)) {
+    text += (text.empty() ? "" : "; ") + failure;
   }
-  return {};
+  return text;
 }
 
 std::string testCase(std::string_view directory, std::string_view name,

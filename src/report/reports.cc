@@ -5,24 +5,35 @@
 
 namespace {
 
-std::int64_t& outcomeCount(ImageCounts& counts, ImageOutcome outcome) {
-  switch (outcome) {
-    case ImageOutcome::kFits:
-      return counts.fits;
+std::int64_t& failureCount(ImageCounts& counts, ImageOutcome failure) {
+  switch (failure) {
     case ImageOutcome::kTooLarge:
       return counts.tooLarge;
     case ImageOutcome::kUnknownProduct:
       return counts.unknownProduct;
     case ImageOutcome::kCorrupt:
-      return counts.corrupt;
+    case ImageOutcome::kFits:
     case ImageOutcome::kNotChecked:
       break;
   }
-  return counts.notChecked;
+  return counts.corrupt;
+}
+
+void count(ImageCounts& counts, const ImageResult& result) {
+  if (!result.swept) {
+    ++counts.notSwept;
+    return;
+  }
+  ++counts.images;
+  if (result.outcome == ImageOutcome::kFits) ++counts.fits;
+  if (result.outcome == ImageOutcome::kNotChecked) ++counts.notChecked;
+  if (!result.failures.empty()) ++counts.failed;
+  for (const ImageOutcome failure : result.failures) ++failureCount(counts, failure);
 }
 
 // The counts only -verify and -keep-going make show only when there are any,
-// so the line reads as it always did without them.
+// so the line reads as it always did without them. An image counts under
+// each failure it has.
 std::string summaryLine(const ImageCounts& counts) {
   std::string line = "checked " + std::to_string(counts.images) +
                      " images: " + std::to_string(counts.fits) + " fit, " +
@@ -30,6 +41,10 @@ std::string summaryLine(const ImageCounts& counts) {
                      std::to_string(counts.unknownProduct) + " unknown product";
   if (counts.corrupt > 0) line += ", " + std::to_string(counts.corrupt) + " corrupt";
   if (counts.notChecked > 0) line += ", " + std::to_string(counts.notChecked) + " not checked";
+  if (counts.notSwept > 0) {
+    line += "; " + std::to_string(counts.notSwept) +
+            (counts.notSwept == 1 ? " entry" : " entries") + " not swept";
+  }
   return line + "\n";
 }
 
@@ -73,8 +88,7 @@ Result<bool> reportResult(Reports& reports, ImageResult result) {
     if (Error error = lost ? lost : endReportBlock()) return {false, error};
   }
   if (result.problem) return {false, result.problem};
-  ++reports.counts.images;
-  ++outcomeCount(reports.counts, result.outcome);
+  count(reports.counts, result);
   reports.imageFound = reports.imageFound || result.image;
   if (reports.junit) addTestCase(*reports.junit, result);
   if (reports.json) {

@@ -49,6 +49,29 @@ std::string byteCount(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");
 }
 
+std::vector<std::string> failureTexts(const ImageResult& result) {
+  std::vector<std::string> texts;
+  for (const ImageOutcome failure : result.failures) {
+    switch (failure) {
+      case ImageOutcome::kTooLarge:
+        texts.push_back("image is " + byteCount(result.size - *result.maxRomSize) +
+                        " larger than MaxRomSize (" + std::to_string(result.size) + " > " +
+                        std::to_string(*result.maxRomSize) + ")");
+        break;
+      case ImageOutcome::kUnknownProduct:
+        texts.push_back("no PID config for PID: " + result.productId);
+        break;
+      case ImageOutcome::kCorrupt:
+        texts.insert(texts.end(), result.findings.begin(), result.findings.end());
+        break;
+      case ImageOutcome::kFits:
+      case ImageOutcome::kNotChecked:
+        break;
+    }
+  }
+  return texts;
+}
+
 std::size_t characterCount(std::string_view text) {
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size();

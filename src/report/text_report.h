@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "image/image_result.h"
 
@@ -16,6 +17,10 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width);
 
 // "1 byte", "2 bytes".
 std::string byteCount(std::int64_t count);
+
+// Each failure of a result in words, as the JSON and JUnit reports name them:
+// the size failure with its figures, then each checksum finding.
+std::vector<std::string> failureTexts(const ImageResult& result);
 
 // The block of one image from its opening to its closing rule. A problem that
 // ends the run leaves the opening rule alone, once the image was started; a
