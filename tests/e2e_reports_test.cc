@@ -1,8 +1,10 @@
 // The reports for build pipelines: JSON, JUnit, the -v lines and -version.
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
+#include "report/junit_report.h"
 
 namespace {
 
@@ -183,6 +185,49 @@ TEST_F(Reports, JsonListsTheCatalogueFindingsOfLint) {
              finding["message"].get<std::string>() + "\n";
   }
   EXPECT_EQ(lines, kFaultyCatalogueFindings);
+}
+
+// Each finding fails a test case of its own, named by its place, so that the
+// CI's test page is as red as the run; beside images and alone.
+TEST_F(Reports, JunitHasAFailedCaseForEachCatalogueFinding) {
+  writeImage(dir / "roms" / "fw.trx", "CLEAN-1", 100);
+  std::string findingCases;
+  std::istringstream lines{std::string(kFaultyCatalogueFindings)};
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t placeEnd = line.find(": ");
+    findingCases += "  <testcase classname=\"rom-size-validator\" name=\"" +
+                    line.substr(0, placeEnd) + "\">\n    <failure message=\"" +
+                    xmlAttribute(line.substr(placeEnd + 2)) + "\"/>\n  </testcase>\n";
+  }
+  const std::string imageCase =
+      "  <testcase classname=\"" + utf8(dir / "roms") + "\" name=\"fw.trx\"/>\n";
+  const std::string cleanCase =
+      "  <testcase classname=\"rom-size-validator\" name=\"products.json\"/>\n";
+  struct Case {
+    std::string_view catalogue;
+    bool images;
+    std::string suite;
+    std::string cases;
+  };
+  const Case cases[] = {
+      {kFaultyCatalogue, true, R"(tests="24" failures="23" errors="0")", findingCases + imageCase},
+      {kFaultyCatalogue, false, R"(tests="23" failures="23" errors="0")", findingCases},
+      {kMendedCatalogue, true, R"(tests="2" failures="0" errors="0")", cleanCase + imageCase},
+      {kMendedCatalogue, false, R"(tests="1" failures="0" errors="0")", cleanCase},
+  };
+  for (const Case& c : cases) {
+    writeFile(dir / "products.json", c.catalogue);
+    std::vector<std::string> arguments{"-lint", "-c", "products.json", "-junit",
+                                       utf8(dir / "report.xml")};
+    if (c.images) arguments.insert(arguments.end(), {"-d", utf8(dir / "roms")});
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.status, c.catalogue == kFaultyCatalogue ? kErrorStatus : 0) << c.suite;
+    EXPECT_EQ(contentOf(utf8(dir / "report.xml")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<testsuite name=\"rom-size-validator\" " +
+                  c.suite + ">\n" + c.cases + "</testsuite>\n")
+        << c.suite;
+  }
 }
 
 TEST_F(Reports, JsonOfLintAloneIsAllThatStandardOutputHolds) {

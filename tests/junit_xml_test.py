@@ -39,6 +39,12 @@ def main():
                                    "-junit", "report.xml"],
                        cwd=work, stdout=subprocess.DEVNULL, check=False)
         suite = ElementTree.parse(os.path.join(work, "report.xml")).getroot()
+        # A catalogue finding is a failed case named by its place.
+        with open(os.path.join(work, "faulty.json"), "w") as catalogue:
+            catalogue.write('[{"ProductId":"A&B","FlashSize":"1000000",\n "Confg":"1"}]')
+        subprocess.run(emulator + [program, "-lint", "-c", "faulty.json", "-junit", "lint.xml"],
+                       cwd=work, stdout=subprocess.DEVNULL, check=False)
+        lint = ElementTree.parse(os.path.join(work, "lint.xml")).getroot()
     cases = [(case.get("classname")[-1], case.get("name"),
               [(child.tag, child.get("message")) for child in case])
              for case in suite.iter("testcase")]
@@ -54,6 +60,13 @@ def main():
                            "errors": "1"}
     if cases != expected or attributes != expected_attributes:
         print("read back:", attributes, cases, sep="\n")
+        return 1
+    lint_cases = [(case.get("name"), [(child.tag, child.get("message")) for child in case])
+                  for case in lint.iter("testcase")]
+    expected_lint = [("faulty.json:2:2", [("failure", 'product "A&B": unknown key "Confg" is '
+                                                      'ignored; did you mean "Config"?')])]
+    if lint_cases != expected_lint or lint.get("failures") != "1":
+        print("read back:", lint.attrib, lint_cases, sep="\n")
         return 1
     return 0
 

@@ -274,12 +274,19 @@ std::vector<Finding> lintCatalogue(const ParsedCatalogue& catalogue) {
   return findings;
 }
 
+std::string findingPlace(std::string_view path, const Finding& finding) {
+  return std::string(path) + ":" + std::to_string(finding.at.line) + ":" +
+         std::to_string(finding.at.column);
+}
+
+std::string findingText(const Finding& finding) {
+  return "product " + asJson(finding.productId) + ": " + finding.message;
+}
+
 std::string findingLines(std::string_view path, const std::vector<Finding>& findings) {
   std::string lines;
   for (const Finding& finding : findings) {
-    lines += std::string(path) + ":" + std::to_string(finding.at.line) + ":" +
-             std::to_string(finding.at.column) + ": product " + asJson(finding.productId) + ": " +
-             finding.message + "\n";
+    lines += findingPlace(path, finding) + ": " + findingText(finding) + "\n";
   }
   return lines;
 }

@@ -17,6 +17,10 @@ struct Finding {
 // The findings of a catalogue that loads, in file order.
 std::vector<Finding> lintCatalogue(const ParsedCatalogue& catalogue);
 
-// One line a finding, "PATH:LINE:COLUMN: product "ID": MESSAGE", the form
-// compilers use, so that editors and CI annotate the line.
+// Where a finding is, "PATH:LINE:COLUMN", the form compilers use, so that
+// editors and CI annotate the line.
+std::string findingPlace(std::string_view path, const Finding& finding);
+// What it says: "product "ID": MESSAGE".
+std::string findingText(const Finding& finding);
+// One line a finding: its place, then what it says.
 std::string findingLines(std::string_view path, const std::vector<Finding>& findings);

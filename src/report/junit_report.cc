@@ -6,6 +6,9 @@
 
 namespace {
 
+// The class of the test cases about the run as a whole and its catalogue.
+constexpr std::string_view kRunClass = "rom-size-validator";
+
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
 // Every failure of a result, or nothing when the image fits or was not
@@ -95,10 +98,23 @@ void addTestCase(JunitReport& report, const ImageResult& result) {
   report.cases += testCase(directory.empty() ? "." : directory, result.name, element, message);
 }
 
+void addCatalogueCases(JunitReport& report, std::string_view path,
+                       const std::vector<Finding>& findings) {
+  if (findings.empty()) {
+    ++report.tests;
+    report.cases += testCase(kRunClass, path);
+  }
+  for (const Finding& finding : findings) {
+    ++report.tests;
+    ++report.failures;
+    report.cases += testCase(kRunClass, findingPlace(path, finding), "failure", findingText(finding));
+  }
+}
+
 void addRunFailure(JunitReport& report, const std::string& finding) {
   ++report.tests;
   ++report.failures;
-  report.cases += testCase("rom-size-validator", "sweep", "failure", finding);
+  report.cases += testCase(kRunClass, "sweep", "failure", finding);
 }
 
 Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem) {
@@ -106,7 +122,7 @@ Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem) {
   if (verdict == Verdict::kFatal) {
     ++report.tests;
     ++report.errors;
-    report.cases += testCase("rom-size-validator", "run", "error", problem.text);
+    report.cases += testCase(kRunClass, "run", "error", problem.text);
   }
   const std::string suite = R"(<testsuite name="rom-size-validator" tests=")" +
                             std::to_string(report.tests) + R"(" failures=")" +

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "catalogue/lint_catalogue.h"
 #include "image/image_result.h"
 #include "platform/error.h"
 #include "report/report_file.h"
@@ -25,6 +27,11 @@ struct JunitReport {
 std::string xmlAttribute(std::string_view text);
 
 void addTestCase(JunitReport& report, const ImageResult& result);
+// The catalogue -lint checked at `path`: a failed test case for each finding,
+// named by its place (PATH:LINE:COLUMN) so that a CI page shows the file,
+// line and column, or one that passes, named PATH, when there is none.
+void addCatalogueCases(JunitReport& report, std::string_view path,
+                       const std::vector<Finding>& findings);
 // One test case more, failed, for what is wrong with the run as a whole.
 void addRunFailure(JunitReport& report, const std::string& finding);
 // `problem` is the fatal report's error when the verdict is kFatal.

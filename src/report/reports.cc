@@ -72,6 +72,7 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings) {
   if (reports.json) noteCatalogue(*reports.json, origin, products, findings);
+  if (reports.junit && findings) addCatalogueCases(*reports.junit, origin.path, *findings);
   if (!reports.verbose) return;
   std::string line = "catalogue: " + origin.path + " (" + std::to_string(products) + " products)";
   if (origin.foundBy == CatalogueSource::kWorkspace) {
