@@ -25,12 +25,11 @@ std::vector<std::string> words(std::string_view input) {
 }
 
 bool isParseError(std::string_view error) {
-  for (const std::string_view start :
-       {"flag provided but not defined: -", "flag needs an argument: -", "bad flag syntax: -",
-        "invalid boolean value \"", "invalid value \"", "unexpected argument: "}) {
-    if (error.starts_with(start)) return true;
-  }
-  return false;
+  constexpr std::string_view kStarts[] = {
+      "flag provided but not defined: -", "flag needs an argument: -", "bad flag syntax: -",
+      "invalid boolean value \"",         "invalid value \"",          "unexpected argument: "};
+  return std::ranges::any_of(kStarts,
+                             [&](std::string_view start) { return error.starts_with(start); });
 }
 
 // A value is an argument, or what follows an "=" in one.
