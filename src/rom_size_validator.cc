@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "catalogue/lint_catalogue.h"
@@ -36,8 +37,9 @@ int endFatally(std::vector<Error> problems) {
 
 // Every report asked for still ends complete, saying how the run ended.
 int endWithProblem(Reports& reports, const Error& problem) {
-  const Error unfinished = finishReports(reports, Verdict::kFatal, problem);
-  return endFatally({problem, unfinished});
+  std::vector<Error> problems = finishReports(reports, Verdict::kFatal, problem);
+  problems.insert(problems.begin(), problem);
+  return endFatally(std::move(problems));
 }
 
 // A status stands only once standard output has been delivered: a lost "OK"
@@ -48,9 +50,8 @@ int endDelivered(int status) {
 }
 
 int endWithVerdict(Reports& reports, bool fits) {
-  if (Error problem = finishReports(reports, fits ? Verdict::kOk : Verdict::kError)) {
-    return endFatally({problem});
-  }
+  std::vector<Error> unfinished = finishReports(reports, fits ? Verdict::kOk : Verdict::kError);
+  if (!unfinished.empty()) return endFatally(std::move(unfinished));
   if (reports.text) printOut(fits ? "OK\n" : "Error\n");
   return endDelivered(fits ? 0 : -1);
 }
@@ -119,11 +120,24 @@ int optionError(const std::string& program, const std::string& error) {
   return kOptionErrorStatus;
 }
 
+// Two reports in one file would leave neither readable.
+std::string reportClash(const Options& options) {
+  const std::string& json = options.jsonPath;
+  const std::string& junit = options.junitPath;
+  if (json.empty() || junit.empty()) return "";
+  if (json == "-" && junit == "-") return "-json and -junit cannot both go to standard output";
+  if (json == "-" || junit == "-" || !nameOneFile(json, junit)) return "";
+  return "-json and -junit name the same file: " + junit;
+}
+
 int run(std::span<const std::string> arguments) {
   const std::string program = arguments.empty() ? "" : arguments.front();
   ParsedCommandLine parsed = parseCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
   if (parsed.helpRequested || !parsed.error.empty()) return optionError(program, parsed.error);
   const Options& options = parsed.options;
+  if (const std::string clash = reportClash(options); !clash.empty()) {
+    return optionError(program, clash);
+  }
   if (options.version) {
     printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
     return endDelivered(0);

@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "fixture.h"
@@ -318,6 +320,55 @@ TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
     EXPECT_EQ(reported, expected) << tree;
     EXPECT_EQ(outcome.status, 1) << tree;
   }
+}
+
+// A signal that ends the run (an interrupt, a CI's timeout, a closed
+// terminal or pipe) removes the report's temporary file, leaves the older
+// report as it was, and still ends the run by that signal. The run waits on a
+// catalogue pipe meanwhile, its temporary file made under a name no one could
+// have foreseen.
+TEST_F(PosixEndToEnd, SignalThatEndsTheRunLeavesNoTemporaryFile) {
+  writeFile(dir / "r.json", "an older report");
+  const std::string script = R"(set -m
+exec 3< <(exec sleep 30); writer=$!
+"$0" -c /dev/fd/3 -f fw.trx -json r.json & run=$!
+until compgen -G 'r.json.tmp-*' >/dev/null; do sleep 0.01; done
+ls | grep tmp
+kill -"$1" $run; wait $run; status=$?; kill $writer; echo "status $status")";
+  std::vector<std::string> names;
+  for (const auto& [signal, status] :
+       {std::pair{"HUP", 129}, {"INT", 130}, {"PIPE", 141}, {"TERM", 143}}) {
+    const Outcome outcome = runInShell(script, {signal});
+    const std::string name = outcome.out.substr(0, outcome.out.find('\n'));
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(r\.json\.tmp-[0-9a-f]{16})"))) << outcome.out;
+    EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
+    names.push_back(name);
+    EXPECT_TRUE(outcome.out.ends_with("status " + std::to_string(status) + "\n")) << outcome.out;
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << signal;
+    EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report") << signal;
+  }
+}
+
+// A write to a report that fails once, as on a disk that is full for a
+// moment, loses that report: it is never put in place over the older one,
+// and the run ends naming it as given. The other report, here on standard
+// output, says why.
+TEST_F(PosixEndToEnd, ReportWriteThatFailsOnceLeavesTheOlderReport) {
+  for (int n = 0; n < 400; ++n) {
+    writeImage(dir / "roms" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1", 14680064);
+  }
+  writeFile(dir / "r.json", "an older report");
+  // The JSON report's first piece is the run's first write.
+  const Outcome outcome = runInShell(
+      R"(exec strace -f -o /dev/null -e trace=write -e inject=write:error=ENOSPC:when=1 "$0" "$@")",
+      {"-c", catalogue(), "-d", "roms", "-json", "r.json", "-junit", "-"});
+  const std::string lost = "write r.json: No space left on device";
+  EXPECT_EQ(fatalMessage(outcome.err), lost + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+  EXPECT_NE(outcome.out.find("<error message=\"" + lost + "\"/>"), std::string::npos)
+      << outcome.out;
 }
 
 // Runs the program as a user without special rights, so that file modes bind

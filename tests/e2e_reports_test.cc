@@ -4,6 +4,7 @@
 
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
+#include "options.h"
 #include "report/junit_report.h"
 
 namespace {
@@ -92,25 +93,80 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReports) {
   EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
+// A report path that cannot be written, or cannot be a file, ends the run
+// before any image; the report that could be opened leaves nothing behind.
 TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  fs::create_directories(dir / "folder");
   const std::string missing = utf8(dir / "missing" / "report");
-  // The one that could be opened leaves nothing behind either.
-  const std::vector<std::string> cases[] = {
-      {"-json", missing},
-      {"-junit", missing},
-      {"-json", utf8(dir / "report.json"), "-junit", missing},
+  const std::string folder = utf8(dir / "folder");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-json", missing}, missing},
+      {{"-junit", missing}, missing},
+      {{"-json", utf8(dir / "report.json"), "-junit", missing}, missing},
+      {{"-json", folder}, folder},
+      {{"-junit", utf8(dir / "report.xml"), "-json", folder}, folder},
+#ifdef _WIN32
+      {{"-json", "NUL"}, "NUL"},
+      {{"-junit", "nul.xml"}, "nul.xml"},
+#else
+      {{"-json", "/dev/null"}, "/dev/null"},
+#endif
   };
-  for (const std::vector<std::string>& reports : cases) {
+  for (const auto& [reports, failing] : cases) {
     std::vector<std::string> arguments{"-c", catalogue(), "-f", utf8(dir / "fw.trx")};
     arguments.insert(arguments.end(), reports.begin(), reports.end());
     const Outcome outcome = run(arguments);
-    EXPECT_EQ(outcome.out, "");
-    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + missing)) << outcome.err;
+    EXPECT_EQ(outcome.out, "") << failing;
+    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("open " + failing + ": ")) << outcome.err;
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
     EXPECT_FALSE(fs::exists(dir / "report.json"));
+    EXPECT_FALSE(fs::exists(dir / "report.xml"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
   }
+}
+
+// Two reports in one file would leave a mix of both in place of the older
+// report: an option error, before anything is written.
+TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  writeFile(dir / "old.xml", "an older report");
+  fs::create_hard_link(dir / "old.xml", dir / "link.xml");
+  const std::string json = utf8(dir / "r.json");
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-json", "-", "-junit", "-"}, "-json and -junit cannot both go to standard output"},
+      {{"-json", json, "-junit", json}, "-json and -junit name the same file: " + json},
+      {{"-json", "r.json", "-junit", "./r.json"}, "-json and -junit name the same file: ./r.json"},
+      {{"-junit", "r.json", "-json", utf8(dir / "." / "r.json")},
+       "-json and -junit name the same file: r.json"},
+      {{"-json", "old.xml", "-junit", "link.xml"}, "-json and -junit name the same file: link.xml"},
+  };
+  const std::string products = catalogue();
+  for (const auto& [reports, message] : cases) {
+    std::vector<std::string> arguments{"-c", products, "-f", utf8(dir / "fw.trx")};
+    arguments.insert(arguments.end(), reports.begin(), reports.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.out, "") << message;
+    EXPECT_EQ(outcome.err, message + "\n" + usageText(utf8(program)));
+    EXPECT_EQ(outcome.status, 2) << message;
+    EXPECT_FALSE(fs::exists(dir / "r.json")) << message;
+    EXPECT_EQ(contentOf(utf8(dir / "old.xml")), "an older report");
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+  }
+}
+
+// A report named as long as a name may be still has room for the name it
+// is written under first.
+TEST_F(Reports, ReportWithTheLongestNameIsWritten) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const fs::path report = dir / (std::string(250, 'r') + ".json");
+  const Outcome outcome =
+      run({"-c", catalogue(), "-f", utf8(dir / "fw.trx"), "-json", utf8(report)});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(jsonAt(report)["verdict"], "OK");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
 TEST_F(Reports, JunitHasACaseForEachImage) {

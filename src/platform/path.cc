@@ -1,5 +1,7 @@
 #include "platform/path.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -91,4 +93,18 @@ std::string joinClean(std::initializer_list<std::string_view> parts, PathRules r
     if (isSeparator(c, rules)) c = separator;
   }
   return clean;
+}
+
+std::string temporaryNameBeside(std::string_view path, std::uint64_t random, PathRules rules) {
+  constexpr std::size_t kLongestName = 255;
+  constexpr std::string_view kShortName = "rom-size-validator";
+  const std::size_t separator = lastSeparator(path, rules);
+  const std::size_t folderEnd =
+      separator == std::string_view::npos ? volumeLength(path, rules) : separator + 1;
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, ".tmp-%016llx", static_cast<unsigned long long>(random));
+  std::string_view name = path.substr(folderEnd);
+  if (name.size() + std::strlen(suffix) > kLongestName) name = kShortName;
+  std::string temporary(path.substr(0, folderEnd));
+  return temporary.append(name).append(suffix);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -20,3 +21,9 @@ std::string_view directoryPart(std::string_view path, PathRules rules);
 // Joins the non-empty parts with the separator, in clean form: single
 // separators, no "." elements, each ".." resolved against the element before.
 std::string joinClean(std::initializer_list<std::string_view> parts, PathRules rules);
+
+// A name for a file that is written whole before it takes `path`'s place: in
+// the same folder, so that the rename stays one step, with `random` making it
+// one no one can foresee. A name too long for a file system (255 bytes) gives
+// up its own base name for a short one.
+std::string temporaryNameBeside(std::string_view path, std::uint64_t random, PathRules rules);

@@ -47,4 +47,24 @@ TEST(JoinClean, SkipsEmptyPartsAndCleans) {
   EXPECT_EQ(joinClean({"//host/share/../x"}, PathRules::kWindows), R"(\\host\share\x)");
 }
 
+TEST(TemporaryNameBeside, StaysInTheFolderAndFitsANameLimit) {
+  const std::string longName(250, 'r');
+  const struct {
+    std::string path;
+    PathRules rules;
+    std::string expected;
+  } cases[] = {
+      {"report.json", PathRules::kPosix, "report.json.tmp-00000000000000ab"},
+      {"out/r.json", PathRules::kPosix, "out/r.json.tmp-00000000000000ab"},
+      {"/r.json", PathRules::kPosix, "/r.json.tmp-00000000000000ab"},
+      {"out\\r.json", PathRules::kPosix, "out\\r.json.tmp-00000000000000ab"},
+      {"out\\r.json", PathRules::kWindows, "out\\r.json.tmp-00000000000000ab"},
+      {"C:r.json", PathRules::kWindows, "C:r.json.tmp-00000000000000ab"},
+      {"out/" + longName, PathRules::kPosix, "out/rom-size-validator.tmp-00000000000000ab"},
+  };
+  for (const auto& [path, rules, expected] : cases) {
+    EXPECT_EQ(temporaryNameBeside(path, 0xab, rules), expected) << path;
+  }
+}
+
 }  // namespace

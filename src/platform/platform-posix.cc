@@ -5,13 +5,16 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <random>
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/removal_list.h"
 
 namespace platform {
 
@@ -41,6 +44,30 @@ Result<File> opened(int fd, std::string path) {
     return {{-1, std::move(path)}, std::move(error)};
   }
   return {{fd, std::move(path)}, {}};
+}
+
+RemovalList<char> removals;
+
+// The signals that end a run from outside: an interrupt, a CI's timeout, a
+// closed terminal, a closed pipe. Once the files are removed the signal is
+// raised again, with its default action back, so the run ends as it would
+// have.
+extern "C" void removeAndEnd(int signal) {
+  removeArmed(removals, [](const char* name) { ::unlink(name); });
+  ::raise(signal);
+}
+
+// A signal the run was started to ignore stays ignored.
+void removeOnSignals() {
+  for (const int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+    struct sigaction action {};
+    if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
+    action = {};
+    action.sa_handler = removeAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    ::sigemptyset(&action.sa_mask);
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 EntryKind entryKind(unsigned char type) {
@@ -151,12 +178,36 @@ Error closeFile(File& file) {
   return {};
 }
 
-std::string temporaryPathFor(const std::string& path) {
-  return path + ".tmp-" + std::to_string(::getpid());
+Error checkReplaceable(const std::string& path) {
+  struct stat status {};
+  // What cannot be reached is said when the file is created.
+  if (::stat(path.c_str(), &status) != 0) return {};
+  if (S_ISDIR(status.st_mode)) {
+    errno = EISDIR;
+    return systemError("open", path);
+  }
+  if (!S_ISREG(status.st_mode))
+    return {"open " + path + ": not a regular file", "not a regular file"};
+  return {};
 }
 
-Result<File> createForWriting(const std::string& path) {
-  return opened(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666), path);
+Result<Replacement> createReplacement(const std::string& path) {
+  static const bool handled = (removeOnSignals(), true);
+  (void)handled;
+  constexpr int kAttempts = 100;
+  constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+  std::random_device random;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const std::uint64_t draw = std::uint64_t{random()} << 32 | random();
+    std::string temporary = temporaryNameBeside(path, draw, kPathRules);
+    const int fd = ::open(temporary.c_str(), kFlags, 0666);
+    if (fd >= 0) {
+      arm(removals, temporary);
+      return {{{fd, path}, std::move(temporary)}, {}};
+    }
+    if (errno != EEXIST) break;
+  }
+  return {{{-1, path}, {}}, systemError("open", path)};
 }
 
 Error writeAll(const File& file, std::string_view bytes) {
@@ -169,12 +220,26 @@ Error writeAll(const File& file, std::string_view bytes) {
   return {};
 }
 
-Error replaceFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return systemError("rename", to);
-  return {};
+Error putInPlace(Replacement& replacement) {
+  File& file = replacement.file;
+  Error error;
+  if (::fsync(descriptor(file)) != 0) error = systemError("write", file.path);
+  if (::close(descriptor(file)) != 0 && !error) error = systemError("write", file.path);
+  file.handle = -1;
+  if (!error && ::rename(replacement.temporary.c_str(), file.path.c_str()) != 0) {
+    error = systemError("rename", file.path);
+  }
+  if (error) ::unlink(replacement.temporary.c_str());
+  disarm(removals, replacement.temporary);
+  return error;
 }
 
-void removeFile(const std::string& path) { ::unlink(path.c_str()); }
+void discard(Replacement& replacement) {
+  if (replacement.file.handle >= 0) ::close(descriptor(replacement.file));
+  replacement.file.handle = -1;
+  ::unlink(replacement.temporary.c_str());
+  disarm(removals, replacement.temporary);
+}
 
 Result<std::vector<DirEntry>> listDirectory(const File& dir) {
   // fdopendir takes the descriptor it is given, so it gets a copy.

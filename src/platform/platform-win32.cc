@@ -7,9 +7,11 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <utility>
 
 #include "platform/platform.h"
+#include "platform/removal_list.h"
 #include "platform/utf16-win32.h"
 
 namespace platform {
@@ -177,6 +179,15 @@ Result<File> openedDirectory(Result<File> file) {
   return {{}, error};
 }
 
+RemovalList<wchar_t> removals;
+
+// Ctrl-C, Ctrl-Break and closing the console end the run; what the handler
+// hands on to the system's own ends it as before.
+BOOL WINAPI removeAndEnd(DWORD /*event*/) {
+  removeArmed(removals, [](const wchar_t* name) { DeleteFileW(name); });
+  return FALSE;
+}
+
 HANDLE standardHandle(Stream stream) {
   return GetStdHandle(stream == Stream::kOut ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE);
 }
@@ -336,15 +347,46 @@ Error closeFile(File& file) {
   return {};
 }
 
-std::string temporaryPathFor(const std::string& path) {
-  return path + ".tmp-" + std::to_string(GetCurrentProcessId());
+// A directory, a device (NUL, CON, or nul.json where the system takes that
+// for NUL) or a read-only file cannot take a report's place.
+Error checkReplaceable(const std::string& path) {
+  Result<File> file = opened(path, FILE_READ_ATTRIBUTES, "open");
+  if (file.error) return {};  // what cannot be reached is said when the file is created
+  Error refusal;
+  if (GetFileType(handleOf(file.value)) != FILE_TYPE_DISK) {
+    refusal = {"open " + path + ": not a regular file", "not a regular file"};
+  } else if (const Result<BY_HANDLE_FILE_INFORMATION> info = information(file.value); info.error) {
+    refusal = info.error;
+  } else if (isDirectory(info.value) ||
+             (info.value.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    refusal = systemError("open", path, ERROR_ACCESS_DENIED);
+  }
+  closeFile(file.value);
+  return refusal;
 }
 
-Result<File> createForWriting(const std::string& path) {
-  const HANDLE handle = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return {{-1, path}, systemError("open", path)};
-  return {{std::bit_cast<std::intptr_t>(handle), path}, {}};
+// Shared for deleting, so that a console's control handler can remove it
+// while it is still open.
+Result<Replacement> createReplacement(const std::string& path) {
+  static const bool handled = SetConsoleCtrlHandler(removeAndEnd, TRUE) != 0;
+  (void)handled;
+  constexpr int kAttempts = 100;
+  std::random_device random;
+  DWORD code = ERROR_FILE_EXISTS;
+  for (int attempt = 0; attempt < kAttempts && code == ERROR_FILE_EXISTS; ++attempt) {
+    const std::uint64_t draw = std::uint64_t{random()} << 32 | random();
+    std::string temporary = temporaryNameBeside(path, draw, kPathRules);
+    std::wstring name = systemPath(temporary);
+    const HANDLE handle =
+        CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      arm(removals, std::move(name));
+      return {{{std::bit_cast<std::intptr_t>(handle), path}, std::move(temporary)}, {}};
+    }
+    code = GetLastError();
+  }
+  return {{{-1, path}, {}}, systemError("open", path, code)};
 }
 
 Error writeAll(const File& file, std::string_view bytes) {
@@ -359,15 +401,37 @@ Error writeAll(const File& file, std::string_view bytes) {
   return {};
 }
 
-Error replaceFile(const std::string& from, const std::string& to) {
-  if (!MoveFileExW(systemPath(from).c_str(), systemPath(to).c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return systemError("rename", to);
+// A program that holds the older report open (a log viewer, an indexer)
+// keeps it from being replaced for a moment.
+Error putInPlace(Replacement& replacement) {
+  File& file = replacement.file;
+  Error error;
+  if (!FlushFileBuffers(handleOf(file))) error = systemError("write", file.path);
+  if (!CloseHandle(handleOf(file)) && !error) error = systemError("write", file.path);
+  file.handle = -1;
+  const std::wstring temporary = systemPath(replacement.temporary);
+  if (!error) {
+    const std::wstring target = systemPath(file.path);
+    const DWORD code = retriedWhileHeld([&] {
+      return MoveFileExW(temporary.c_str(), target.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+                 ? ERROR_SUCCESS
+                 : GetLastError();
+    });
+    if (code != ERROR_SUCCESS) error = systemError("rename", file.path, code);
   }
-  return {};
+  if (error) DeleteFileW(temporary.c_str());
+  disarm(removals, temporary);
+  return error;
 }
 
-void removeFile(const std::string& path) { DeleteFileW(systemPath(path).c_str()); }
+void discard(Replacement& replacement) {
+  if (replacement.file.handle != -1) CloseHandle(handleOf(replacement.file));
+  replacement.file.handle = -1;
+  const std::wstring temporary = systemPath(replacement.temporary);
+  DeleteFileW(temporary.c_str());
+  disarm(removals, temporary);
+}
 
 // Lists through the open handle, as POSIX lists through the descriptor, so
 // the listing is of the very directory that was opened. The full records are

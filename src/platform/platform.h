@@ -80,15 +80,28 @@ Result<std::size_t> readSome(const File& file, char* buffer, std::size_t size);
 Error letReadsWait(const File& file);
 Error closeFile(File& file);
 
-// Reports are written whole to a name of their own beside `path`, then put in
-// its place, so that a reader never sees half of one.
-std::string temporaryPathFor(const std::string& path);
-// Creates the file, or empties the one that is there.
-Result<File> createForWriting(const std::string& path);
+// A file written under a name of its own in the folder of `path`, to take
+// `path`'s place once complete, so that a reader never sees half of one.
+struct Replacement {
+  File file;              // its `path` is the one to replace, as messages name it
+  std::string temporary;  // the name it is written under
+};
+
+// Refuses a `path` that cannot be a file: a directory, a device, and on
+// Windows a read-only file. One that does not exist yet passes.
+Error checkReplaceable(const std::string& path);
+// Created exclusively under a name no one can foresee, so that nothing planted
+// there (a link) is written through. Until it is put in place or discarded, a
+// signal that ends the run (on Windows: Ctrl-C, Ctrl-Break, closing the
+// console) removes it, and the run still ends by that signal.
+Result<Replacement> createReplacement(const std::string& path);
 Error writeAll(const File& file, std::string_view bytes);
-// Puts `from` in the place of `to` in one step, replacing what was there.
-Error replaceFile(const std::string& from, const std::string& to);
-void removeFile(const std::string& path);
+// Flushed to disk and closed, then put in `path`'s place in one step (on
+// Windows, retried for about a second while another program holds `path`);
+// removed when that fails.
+Error putInPlace(Replacement& replacement);
+// Closed and removed.
+void discard(Replacement& replacement);
 
 // Identifies a directory, to notice a link that leads back into the walk: the
 // volume, and the file's id within it (128 bits on Windows). A file system

@@ -134,6 +134,6 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                      {"findings", report.findings},
                      {"verdict", verdictName(verdict)},
                      {"error", problem ? Json(problem.text) : Json(nullptr)}};
-  if (Error error = writeReport(report.out, "]," + members(tail) + "}\n")) return error;
-  return closeReportFile(report.out);
+  writeReport(report.out, "]," + members(tail) + "}\n");
+  return endReportFile(report.out);
 }

@@ -26,6 +26,7 @@ struct JsonReport {
 void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);
 Error addImage(JsonReport& report, const ImageResult& result);
-// `problem` is the fatal report's error when the verdict is kFatal.
+// Writes the rest; `problem` is the fatal report's error when the verdict is
+// kFatal. Hands back the report's first failed write.
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                  const Error& problem);

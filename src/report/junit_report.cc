@@ -131,6 +131,6 @@ Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem) {
   const std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)"
                                "\n" +
                                suite + report.cases + "</testsuite>\n";
-  if (Error error = writeReport(report.out, document)) return error;
-  return closeReportFile(report.out);
+  writeReport(report.out, document);
+  return endReportFile(report.out);
 }

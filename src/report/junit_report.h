@@ -34,5 +34,6 @@ void addCatalogueCases(JunitReport& report, std::string_view path,
                        const std::vector<Finding>& findings);
 // One test case more, failed, for what is wrong with the run as a whole.
 void addRunFailure(JunitReport& report, const std::string& finding);
-// `problem` is the fatal report's error when the verdict is kFatal.
+// Writes the document; `problem` is the fatal report's error when the
+// verdict is kFatal. Hands back the report's first failed write.
 Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem);

@@ -1,7 +1,7 @@
 #include "report/report_file.h"
 
-#include <cstdlib>
-#include <vector>
+#include <optional>
+#include <utility>
 
 #include "platform/console.h"
 
@@ -9,72 +9,106 @@ namespace {
 
 constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 
-// A run can end before its reports are finished (standard output lost, or a
-// second report path that cannot be written): their temporary files must not
-// be left behind.
-std::vector<platform::File>& unfinished() {
-  static std::vector<platform::File> files;
-  return files;
-}
+bool isOpen(const ReportFile& report) { return report.file.file.handle != -1; }
 
-// Closed first: Windows removes no file that is still open.
-void removeUnfinished() {
-  for (platform::File& file : unfinished()) {
-    platform::closeFile(file);
-    platform::removeFile(file.path);
-  }
-}
-
-// The list is built before the handler is registered, so it outlives it.
-void noteUnfinished(const platform::File& file) {
-  unfinished().push_back(file);
-  static const bool registered = std::atexit(removeUnfinished) == 0;
-  (void)registered;
-}
-
-void noteFinished(const std::string& path) {
-  std::erase_if(unfinished(), [&](const platform::File& file) { return file.path == path; });
+// The reader knows the report by its path, never by its temporary name.
+Error failedWrite(const ReportFile& report, const Error& error) {
+  return {"write " + report.path + ": " + error.systemText, error.systemText};
 }
 
 Error flushReport(ReportFile& report) {
-  if (report.pending.empty()) return {};
-  Error error;
+  if (report.failed || report.pending.empty()) {
+    report.pending.clear();
+    return report.failed;
+  }
   if (toStandardOutput(report)) {
-    error = printOut(report.pending);
-  } else {
-    error = platform::writeAll(report.temporary, report.pending);
+    report.failed = printOut(report.pending);
+  } else if (Error error = platform::writeAll(report.file.file, report.pending)) {
+    report.failed = failedWrite(report, error);
   }
   report.pending.clear();
-  return error;
+  return report.failed;
+}
+
+std::optional<platform::FileId> idOf(const std::string& path) {
+  Result<platform::File> file = platform::openForReading(path);
+  if (file.error) return std::nullopt;
+  const Result<platform::FileId> id = platform::fileId(file.value);
+  platform::closeFile(file.value);
+  if (id.error || !id.value.known) return std::nullopt;
+  return id.value;
+}
+
+std::string folderOf(const std::string& path) {
+  const std::string_view folder = directoryPart(path, platform::kPathRules);
+  return folder.empty() ? "." : std::string(folder);
 }
 
 }  // namespace
 
+ReportFile::ReportFile(ReportFile&& other) noexcept
+    : path(std::move(other.path)),
+      file(std::exchange(other.file, {})),
+      pending(std::move(other.pending)),
+      failed(std::move(other.failed)) {}
+
+ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
+  if (this != &other) {
+    discardReportFile(*this);
+    path = std::move(other.path);
+    file = std::exchange(other.file, {});
+    pending = std::move(other.pending);
+    failed = std::move(other.failed);
+  }
+  return *this;
+}
+
+ReportFile::~ReportFile() { discardReportFile(*this); }
+
 bool toStandardOutput(const ReportFile& report) { return report.path == "-"; }
 
+bool nameOneFile(const std::string& a, const std::string& b) {
+  const auto fileA = idOf(a);
+  const auto fileB = idOf(b);
+  if (fileA && fileB) return *fileA == *fileB;
+  const auto folderA = idOf(folderOf(a));
+  const auto folderB = idOf(folderOf(b));
+  const PathRules rules = platform::kPathRules;
+  if (!fileA && !fileB && folderA && folderB) {
+    return *folderA == *folderB && baseName(a, rules) == baseName(b, rules);
+  }
+  return joinClean({a}, rules) == joinClean({b}, rules);
+}
+
 Result<ReportFile> openReportFile(const std::string& path) {
-  Result<ReportFile> report{{.path = path}, {}};
+  Result<ReportFile> report;
+  report.value.path = path;
   if (toStandardOutput(report.value)) return report;
-  const Result<platform::File> file = platform::createForWriting(platform::temporaryPathFor(path));
-  report.value.temporary = file.value;
+  if ((report.error = platform::checkReplaceable(path))) return report;
+  Result<platform::Replacement> file = platform::createReplacement(path);
+  report.value.file = std::exchange(file.value, {});
   report.error = file.error;
-  if (!file.error) noteUnfinished(file.value);
   return report;
 }
 
 Error writeReport(ReportFile& report, std::string_view text) {
+  if (report.failed) return report.failed;
   report.pending += text;
   return report.pending.size() >= kPieceSize ? flushReport(report) : Error{};
 }
 
-Error closeReportFile(ReportFile& report) {
-  Error error = flushReport(report);
+Error endReportFile(ReportFile& report) { return flushReport(report); }
+
+Error commitReportFile(ReportFile& report) {
+  const Error error = flushReport(report);
   if (toStandardOutput(report)) return error;
-  const std::string temporary = report.temporary.path;
-  const Error closed = platform::closeFile(report.temporary);
-  if (!error) error = closed;
-  if (!error) error = platform::replaceFile(temporary, report.path);
-  if (error) platform::removeFile(temporary);
-  noteFinished(temporary);
-  return error;
+  if (error) {
+    discardReportFile(report);
+    return error;
+  }
+  return platform::putInPlace(report.file);
+}
+
+void discardReportFile(ReportFile& report) {
+  if (isOpen(report)) platform::discard(report.file);
 }

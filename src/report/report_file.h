@@ -7,17 +7,36 @@
 #include "platform/platform.h"
 
 // A report written as the run goes: to standard output for "-", else to a
-// temporary file that takes the named one's place only once it is complete.
+// temporary file beside the named one, which takes its place only when the
+// run commits it. A report file dropped uncommitted removes itself, so an
+// older report at its path stays as it was.
 struct ReportFile {
-  std::string path;          // as the option named it
-  platform::File temporary;  // not open for standard output
-  std::string pending;       // written in large pieces
+  std::string path;  // as the option named it
+  platform::Replacement file;
+  std::string pending;  // written in large pieces
+  // The first write that failed, naming `path`: nothing written after it
+  // counts, and the report is never put in place.
+  Error failed;
+
+  ReportFile() = default;
+  ReportFile(ReportFile&& other) noexcept;
+  ReportFile& operator=(ReportFile&& other) noexcept;
+  ~ReportFile();
 };
 
 bool toStandardOutput(const ReportFile& report);
+// Whether two report paths name one file: by the system's file ids where the
+// files exist, else by those of their folders and their names, else by their
+// clean forms.
+bool nameOneFile(const std::string& a, const std::string& b);
 // Creates the temporary file at once, so that a path that cannot be written
 // ends the run before any image is checked.
 Result<ReportFile> openReportFile(const std::string& path);
+// Hands back the report's first failed write, this one or an earlier one.
 Error writeReport(ReportFile& report, std::string_view text);
-// Writes what is pending and puts the file in place.
-Error closeReportFile(ReportFile& report);
+// Writes what is pending; hands back the report's first failed write.
+Error endReportFile(ReportFile& report);
+// Puts the file in place; a report with a failed write is removed instead.
+Error commitReportFile(ReportFile& report);
+// Removes the file, written or not.
+void discardReportFile(ReportFile& report);

@@ -1,5 +1,7 @@
 #include "report/reports.h"
 
+#include <utility>
+
 #include "platform/console.h"
 #include "report/text_report.h"
 
@@ -104,13 +106,23 @@ Error reportRunFinding(Reports& reports, const std::string& finding) {
   return reports.text ? printOut("Err: " + finding + "\n") : Error{};
 }
 
-Error finishReports(Reports& reports, Verdict verdict, const Error& problem) {
+std::vector<Error> finishReports(Reports& reports, Verdict verdict, Error problem) {
   if (reports.verbose && verdict != Verdict::kFatal) printErr(summaryLine(reports.counts));
-  Error error;
-  if (reports.junit) error = finishJunit(*reports.junit, verdict, problem);
-  if (reports.json) {
-    const Error json = finishJson(*reports.json, reports.counts, verdict, problem);
-    if (!error) error = json;
+  const bool fatal = verdict == Verdict::kFatal;
+  // A JSON report that cannot be finished ends the run: the JUnit report,
+  // complete in memory until now, says so.
+  const Error json =
+      reports.json ? finishJson(*reports.json, reports.counts, verdict, problem) : Error{};
+  if (json && !fatal) {
+    verdict = Verdict::kFatal;
+    problem = json;
   }
-  return error;
+  if (reports.junit) finishJunit(*reports.junit, verdict, problem);
+  std::vector<Error> errors;
+  for (ReportFile* report : {reports.json ? &reports.json->out : nullptr,
+                             reports.junit ? &reports.junit->out : nullptr}) {
+    if (!report) continue;
+    if (Error error = commitReportFile(*report)) errors.push_back(std::move(error));
+  }
+  return errors;
 }

@@ -39,6 +39,8 @@ Result<bool> reportResult(Reports& reports, ImageResult result);
 // Something wrong with the run as a whole, which turns the verdict to
 // "Error": a line before the verdict line, and in every report.
 Error reportRunFinding(Reports& reports, const std::string& finding);
-// Completes every report but the verdict line; `problem` is the fatal
-// report's error when the verdict is kFatal.
-Error finishReports(Reports& reports, Verdict verdict, const Error& problem = {});
+// Completes every report but the verdict line and puts the report files in
+// place; `problem` is the fatal report's error when the verdict is kFatal.
+// Hands back, for each report that could not be finished or put in place,
+// why: the run then ends on it, and an older report at its path stays.
+std::vector<Error> finishReports(Reports& reports, Verdict verdict, Error problem = {});
