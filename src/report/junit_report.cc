@@ -107,7 +107,8 @@ void addCatalogueCases(JunitReport& report, std::string_view path,
   for (const Finding& finding : findings) {
     ++report.tests;
     ++report.failures;
-    report.cases += testCase(kRunClass, findingPlace(path, finding), "failure", findingText(finding));
+    report.cases +=
+        testCase(kRunClass, findingPlace(path, finding), "failure", findingText(finding));
   }
 }
 
