@@ -74,23 +74,40 @@ TEST_F(Reports, JsonOnStandardOutputReplacesTheText) {
   EXPECT_EQ(report["images"][0]["path"], utf8(tree() / "a" / "fw.trx"));
 }
 
-TEST_F(Reports, FatalProblemStillLeavesCompleteReports) {
+// The fatal report's line stays as it always was; the reports, and -v, name
+// the entry that ended the run beside it.
+TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
   writeImage(dir / "roms" / "a.trx", "DEMO-1", 14680064);
-  writeFile(dir / "roms" / "b.trx", "");
+  writeFile(dir / "roms" / "b" / "fw.trx", "");
+  writeFile(dir / "roms" / "c" / "fw.trx", "not an image");
   writeFile(dir / "report.json", "an older report");
-  const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms"), "-json",
-                               utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
-  EXPECT_EQ(fatalMessage(outcome.err), "EOF\n");
-  EXPECT_EQ(outcome.status, 1);
-  const Json report = jsonAt(dir / "report.json");
-  EXPECT_EQ(report["verdict"], "fatal");
-  EXPECT_EQ(report["error"], "EOF");
-  ASSERT_EQ(report["images"].size(), 1u);
-  EXPECT_EQ(report["images"][0]["rom"], "a.trx");
-  EXPECT_NE(contentOf(utf8(dir / "report.xml")).find(R"(<error message="EOF"/>)"),
-            std::string::npos);
-  // Only the finished reports are left: no temporary file beside them.
-  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+  const std::string products = catalogue();
+  const std::pair<fs::path, std::string> cases[] = {
+      {dir / "roms", "EOF"},
+      {dir / "roms" / "c", "file [fw.trx] is not a valid ostrel firmware."},
+  };
+  for (const auto& [tree, message] : cases) {
+    const std::string entry = utf8(tree / (message == "EOF" ? "b/fw.trx" : "fw.trx"));
+    const Outcome outcome = run({"-v", "-c", products, "-d", utf8(tree), "-json",
+                                 utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
+    const std::string stopped = "stopped at: " + entry + "\n";
+    ASSERT_TRUE(outcome.err.find(stopped) != std::string::npos) << outcome.err;
+    EXPECT_EQ(fatalMessage(outcome.err.substr(outcome.err.find(stopped) + stopped.size())),
+              message + "\n");
+    EXPECT_EQ(outcome.status, 1);
+    const Json report = jsonAt(dir / "report.json");
+    EXPECT_EQ(report["verdict"], "fatal");
+    EXPECT_EQ(report["error"], message);
+    EXPECT_EQ(report["errorPath"], entry);
+    EXPECT_EQ(report["images"].size(), message == "EOF" ? 1u : 0u);
+    EXPECT_NE(contentOf(utf8(dir / "report.xml"))
+                  .find("<testcase classname=\"rom-size-validator\" name=\"" + xmlAttribute(entry) +
+                        "\">\n    <error message=\"" + xmlAttribute(message) + "\"/>"),
+              std::string::npos)
+        << contentOf(utf8(dir / "report.xml"));
+    // Only the finished reports are left: no temporary file beside them.
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+  }
 }
 
 // A report path that cannot be written, or cannot be a file, ends the run

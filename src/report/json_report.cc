@@ -118,7 +118,7 @@ Error addImage(JsonReport& report, const ImageResult& result) {
 }
 
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
-                 const Error& problem) {
+                 const Error& problem, const std::string& entry) {
   if (!report.headWritten) {
     if (Error error = writeHead(report)) return error;
   }
@@ -133,7 +133,8 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                        {"notSwept", counts.notSwept}}},
                      {"findings", report.findings},
                      {"verdict", verdictName(verdict)},
-                     {"error", problem ? Json(problem.text) : Json(nullptr)}};
+                     {"error", problem ? Json(problem.text) : Json(nullptr)},
+                     {"errorPath", entry.empty() ? Json(nullptr) : Json(entry)}};
   writeReport(report.out, "]," + members(tail) + "}\n");
   return endReportFile(report.out);
 }

@@ -27,6 +27,7 @@ void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_
                    const std::optional<std::vector<Finding>>& findings);
 Error addImage(JsonReport& report, const ImageResult& result);
 // Writes the rest; `problem` is the fatal report's error when the verdict is
-// kFatal. Hands back the report's first failed write.
+// kFatal, and `entry` the entry it is about, if any. Hands back the report's
+// first failed write.
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
-                 const Error& problem);
+                 const Error& problem, const std::string& entry);

@@ -118,12 +118,14 @@ void addRunFailure(JunitReport& report, const std::string& finding) {
   report.cases += testCase(kRunClass, "sweep", "failure", finding);
 }
 
-Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem) {
-  // A run that ended early is one test case more, in error.
+Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem,
+                  const std::string& entry) {
+  // A run that ended early is one test case more, in error, named by the
+  // entry that ended it where there is one.
   if (verdict == Verdict::kFatal) {
     ++report.tests;
     ++report.errors;
-    report.cases += testCase(kRunClass, "run", "error", problem.text);
+    report.cases += testCase(kRunClass, entry.empty() ? "run" : entry, "error", problem.text);
   }
   const std::string suite = R"(<testsuite name="rom-size-validator" tests=")" +
                             std::to_string(report.tests) + R"(" failures=")" +

@@ -35,5 +35,7 @@ void addCatalogueCases(JunitReport& report, std::string_view path,
 // One test case more, failed, for what is wrong with the run as a whole.
 void addRunFailure(JunitReport& report, const std::string& finding);
 // Writes the document; `problem` is the fatal report's error when the
-// verdict is kFatal. Hands back the report's first failed write.
-Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem);
+// verdict is kFatal, and `entry` the entry it is about, if any. Hands back the
+// report's first failed write.
+Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem,
+                  const std::string& entry);

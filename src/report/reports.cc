@@ -85,6 +85,7 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
 
 Result<bool> reportResult(Reports& reports, ImageResult result) {
   if (reports.keepGoing) result.problem = {};
+  if (result.problem) reports.entryAtFault = result.path;
   if (reports.text) {
     const Error lost = printOut(textBlock(result));
     if (result.problem) return {false, result.problem};
@@ -107,17 +108,19 @@ Error reportRunFinding(Reports& reports, const std::string& finding) {
 }
 
 std::vector<Error> finishReports(Reports& reports, Verdict verdict, Error problem) {
-  if (reports.verbose && verdict != Verdict::kFatal) printErr(summaryLine(reports.counts));
   const bool fatal = verdict == Verdict::kFatal;
+  const std::string entry = fatal ? reports.entryAtFault : "";
+  if (reports.verbose && !fatal) printErr(summaryLine(reports.counts));
+  if (reports.verbose && !entry.empty()) printErr("stopped at: " + entry + "\n");
   // A JSON report that cannot be finished ends the run: the JUnit report,
   // complete in memory until now, says so.
   const Error json =
-      reports.json ? finishJson(*reports.json, reports.counts, verdict, problem) : Error{};
+      reports.json ? finishJson(*reports.json, reports.counts, verdict, problem, entry) : Error{};
   if (json && !fatal) {
     verdict = Verdict::kFatal;
     problem = json;
   }
-  if (reports.junit) finishJunit(*reports.junit, verdict, problem);
+  if (reports.junit) finishJunit(*reports.junit, verdict, problem, entry);
   std::vector<Error> errors;
   for (ReportFile* report : {reports.json ? &reports.json->out : nullptr,
                              reports.junit ? &reports.junit->out : nullptr}) {

@@ -21,6 +21,9 @@ struct Reports {
   bool keepGoing = false;
   ImageCounts counts;
   bool imageFound = false;  // checked or not, as against directories and notes
+  // The entry whose problem ended the run, as reached, for the reports to
+  // name beside a fatal report that may not.
+  std::string entryAtFault;
   std::optional<JsonReport> json;
   std::optional<JunitReport> junit;
 };
