@@ -280,10 +280,10 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(fatalMessage(outcome.err), "out of memory\n");
   EXPECT_EQ(outcome.status, 1);
-  const std::string report = contentOf(utf8(dir / "r.json"));
-  EXPECT_TRUE(report.ends_with(R"("verdict":"fatal","error":"out of memory"})"
-                               "\n"))
-      << report;
+  const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(dir / "r.json")));
+  EXPECT_EQ(report["verdict"], "fatal");
+  EXPECT_EQ(report["error"], "out of memory");
+  EXPECT_EQ(report["errorPath"], nullptr);
 }
 
 // A verdict that never reached its reader must not stand as "OK": whatever
