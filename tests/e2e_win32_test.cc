@@ -252,6 +252,72 @@ TEST_F(WindowsEndToEnd, FileHeldThroughoutStopsTheSweep) {
   EXPECT_EQ(outcome.status, 1);
 }
 
+// A program that holds the older report open without letting it be deleted
+// (a log viewer, an indexer) keeps the new one from its place for a moment:
+// the run waits it out. Held throughout, the report is named on standard
+// error, the older one left as it was, whether the run ends on that or on a
+// problem of its own.
+TEST_F(WindowsEndToEnd, ReportHeldByAnotherProgramIsPutInPlaceOnceFree) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  writeFile(dir / "empty.trx", "");
+  const fs::path report = dir / "report.xml";
+  const std::string products = catalogue();
+  auto holdReport = [&] {
+    writeFile(report, "an older report");
+    return CreateFileW(report.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  };
+  const HANDLE moment = holdReport();
+  ASSERT_NE(moment, INVALID_HANDLE_VALUE);
+  std::thread release([moment] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    CloseHandle(moment);
+  });
+  const Outcome waited = run({"-c", products, "-f", utf8(dir / "fw.trx"), "-junit", utf8(report)});
+  release.join();
+  EXPECT_EQ(waited.err, "");
+  EXPECT_EQ(waited.status, 0);
+  EXPECT_NE(contentOf(utf8(report)).find("<testsuite"), std::string::npos);
+
+  const std::string refused = "rename " + utf8(report) + ": ";
+  for (const std::string image : {"fw.trx", "empty.trx"}) {
+    const HANDLE held = holdReport();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const Outcome outcome = run({"-c", products, "-f", utf8(dir / image), "-junit", utf8(report)});
+    CloseHandle(held);
+    const std::string err =
+        image == "fw.trx" ? outcome.err : outcome.err.substr(outcome.err.find('\n') + 1);
+    EXPECT_TRUE(fatalMessage(err).starts_with(refused)) << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(contentOf(utf8(report)), "an older report");
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+  }
+}
+
+// Standard output lost in the middle of a sweep that checks many images at
+// once: the run stops, its workers with it, and ends on the loss.
+TEST_F(WindowsEndToEnd, OutputLostDuringASweepOnManyThreadsIsFatal) {
+  for (int n = 0; n < 400; ++n) {
+    writeImage(dir / "roms" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1", 14680064);
+  }
+  const std::string pipe = R"(\\.\pipe\rsv-e2e-lost-)" + std::to_string(GetCurrentProcessId());
+  const HANDLE reader = CreateNamedPipeW(utf16(pipe).c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE,
+                                         1, 0, 0, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  // The reader goes away as soon as the program's output is joined to it.
+  std::thread close([reader] {
+    ConnectNamedPipe(reader, nullptr);
+    CloseHandle(reader);
+  });
+  standardOutput = pipe;
+  const Outcome outcome =
+      run({"-j", "16", "-c", catalogue(), "-d", utf8(dir / "roms"), "-json", utf8(dir / "r.json")});
+  close.join();
+  EXPECT_TRUE(fatalMessage(outcome.err).starts_with("write standard output: ")) << outcome.err;
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
 // The system reads the manifest from the program's first RT_MANIFEST resource.
 TEST(WindowsProgram, DeclaresItselfAwareOfLongPaths) {
   const HMODULE module = LoadLibraryExW(builtProgram().c_str(), nullptr,

@@ -412,11 +412,14 @@ Error putInPlace(Replacement& replacement) {
   const std::wstring temporary = systemPath(replacement.temporary);
   if (!error) {
     const std::wstring target = systemPath(file.path);
-    const DWORD code = retriedWhileHeld([&] {
-      return MoveFileExW(temporary.c_str(), target.c_str(),
-                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
-                 ? ERROR_SUCCESS
-                 : GetLastError();
+    // A held file may also be one that access is denied to, for as long as
+    // it is held.
+    DWORD code = ERROR_SUCCESS;
+    retriedWhileHeld([&] {
+      const bool moved = MoveFileExW(temporary.c_str(), target.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      code = moved ? ERROR_SUCCESS : GetLastError();
+      return code == ERROR_ACCESS_DENIED ? DWORD{ERROR_SHARING_VIOLATION} : code;
     });
     if (code != ERROR_SUCCESS) error = systemError("rename", file.path, code);
   }
