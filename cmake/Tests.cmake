@@ -71,9 +71,10 @@ if(WIN32)
 endif()
 add_dependencies(e2e_tests rom-size-validator fixtures)
 
-# A failure names its test case, and the cases run in parallel. Under wine a
-# test case would start wine once more for itself: some 200 starts, which
-# would add minutes to the Windows suite, so there each program is one test.
+# A failure names its test case, and the cases run in parallel. Under wine
+# each case would start wine once more for itself; on the busy 2-core machine
+# that took the Windows suite from 57 s to 120 s, so there each program stays
+# one test.
 include(GoogleTest)
 if(CMAKE_CROSSCOMPILING)
   add_test(NAME unit COMMAND unit_tests)
