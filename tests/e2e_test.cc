@@ -4,31 +4,13 @@
 
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
+#include "options.h"
 
 namespace {
 
-std::string usage(const fs::path& program) {
-  return "Usage of " + utf8(program) +
-         ":\n  -c string\n    \tpath to products.json\n  -d string\n    \trom dir\n"
-         "  -f string\n    \trom file\n"
-         "  -gate\n    \tevery check a release gate wants: the same as -verify -strict -lint "
-         "-keep-going\n"
-         "  -j int\n    \tcheck this many images of a sweep at once, reported in the same "
-         "order (1: one at a time) (default 16)\n"
-         "  -json string\n    \talso write a JSON report to this file "
-         "(\"-\": standard output, in place of the text)\n"
-         "  -junit string\n    \talso write a JUnit XML report to this file (\"-\": standard "
-         "output)\n"
-         "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a "
-         "failing result, and the sweep goes on\n"
-         "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
-         "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "
-         "in another letter case\n"
-         "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
-         "error\n"
-         "  -verify\n    \talso check the header and data checksums, as the boot loader does\n"
-         "  -version\n    \tprint the version and exit\n";
-}
+// The text itself is pinned by the options' unit test; here it must reach
+// standard error whole, naming the program as started.
+std::string usage(const fs::path& program) { return usageText(utf8(program)); }
 
 using StartUp = EndToEnd;
 
