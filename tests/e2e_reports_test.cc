@@ -87,7 +87,7 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
       {dir / "roms" / "c", "file [fw.trx] is not a valid ostrel firmware."},
   };
   for (const auto& [tree, message] : cases) {
-    const std::string entry = utf8(tree / (message == "EOF" ? "b/fw.trx" : "fw.trx"));
+    const std::string entry = utf8(message == "EOF" ? tree / "b" / "fw.trx" : tree / "fw.trx");
     const Outcome outcome = run({"-v", "-c", products, "-d", utf8(tree), "-json",
                                  utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
     const std::string stopped = "stopped at: " + entry + "\n";

@@ -100,7 +100,7 @@ Error writeReport(ReportFile& report, std::string_view text) {
 Error endReportFile(ReportFile& report) { return flushReport(report); }
 
 Error commitReportFile(ReportFile& report) {
-  const Error error = flushReport(report);
+  Error error = flushReport(report);
   if (toStandardOutput(report)) return error;
   if (error) {
     discardReportFile(report);
