@@ -115,6 +115,8 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
 TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
   fs::create_directories(dir / "folder");
+  writeFile(dir / "read-only.xml", "an older report");
+  fs::permissions(dir / "read-only.xml", fs::perms::owner_write, fs::perm_options::remove);
   const std::string missing = utf8(dir / "missing" / "report");
   const std::string folder = utf8(dir / "folder");
   const std::pair<std::vector<std::string>, std::string> cases[] = {
@@ -126,6 +128,8 @@ TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
 #ifdef _WIN32
       {{"-json", "NUL"}, "NUL"},
       {{"-junit", "nul.xml"}, "nul.xml"},
+      // Windows replaces no read-only file.
+      {{"-junit", utf8(dir / "read-only.xml")}, utf8(dir / "read-only.xml")},
 #else
       {{"-json", "/dev/null"}, "/dev/null"},
 #endif
@@ -141,7 +145,9 @@ TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
     EXPECT_FALSE(fs::exists(dir / "report.json"));
     EXPECT_FALSE(fs::exists(dir / "report.xml"));
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    EXPECT_EQ(contentOf(utf8(dir / "read-only.xml")), "an older report");
   }
+  fs::permissions(dir / "read-only.xml", fs::perms::owner_write, fs::perm_options::add);
 }
 
 // Two reports in one file would leave a mix of both in place of the older
