@@ -16,6 +16,7 @@ add_executable(unit_tests
   src/catalogue/lint_catalogue_test.cc
   src/catalogue/load_rom_configs_test.cc
   src/catalogue/size_text_test.cc
+  src/image/budgets_test.cc
   src/image/header_test.cc
   src/image/not_an_image_test.cc
   src/image/read_ahead_test.cc

@@ -81,14 +81,21 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       return parsed;
     }
     const std::string_view value = inlineValue ? *inlineValue : std::string_view(*next++);
+    const std::string invalid = "invalid value \"" + std::string(value) + "\" for flag -" +
+                                std::string(name) + ": parse error";
     if (const auto* count = std::get_if<CountOption>(&spec->value)) {
       const std::optional<int> number = parseCount(value);
       if (!number) {
-        parsed.error = "invalid value \"" + std::string(value) + "\" for flag -" +
-                       std::string(name) + ": parse error";
+        parsed.error = invalid;
         return parsed;
       }
       parsed.options.*(*count) = *number;
+    } else if (const auto* amount = std::get_if<AmountOption>(&spec->value)) {
+      parsed.options.*(*amount) = parseAmount(value);
+      if (!(parsed.options.*(*amount))) {
+        parsed.error = invalid;
+        return parsed;
+      }
     } else {
       parsed.options.*std::get<TextOption>(spec->value) = value;
     }
@@ -112,6 +119,7 @@ std::string usageText(std::string_view program) {
     text += "  -" + std::string(spec.name);
     if (std::holds_alternative<TextOption>(spec.value)) text += " string";
     if (std::holds_alternative<CountOption>(spec.value)) text += " int";
+    if (std::holds_alternative<AmountOption>(spec.value)) text += " amount";
     text += "\n    \t" + std::string(spec.usage);
     if (const auto* count = std::get_if<CountOption>(&spec.value)) {
       text += " (default " + std::to_string(Options{}.*(*count)) + ")";

@@ -1,36 +1,41 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <variant>
 
+#include "image/budgets.h"
+
 // The option values; an empty text counts as absent.
 struct Options {
-  std::string romFile;       // -f
-  std::string romDir;        // -d
-  std::string productsPath;  // -c
-  std::string jsonPath;      // -json; "-" is standard output
-  std::string junitPath;     // -junit
-  bool gate = false;         // -gate: every check below that a release gate wants
-  bool keepGoing = false;    // -keep-going
-  bool lint = false;         // -lint
-  bool strict = false;       // -strict
-  bool verbose = false;      // -v
-  bool verify = false;       // -verify
-  bool version = false;      // -version
-  int jobs = 16;             // -j; the work is waiting on the system, not computing
+  std::string romFile;            // -f
+  std::string romDir;             // -d
+  std::string productsPath;       // -c
+  std::string jsonPath;           // -json; "-" is standard output
+  std::string junitPath;          // -junit
+  bool gate = false;              // -gate: every check below that a release gate wants
+  bool keepGoing = false;         // -keep-going
+  bool lint = false;              // -lint
+  std::optional<Amount> minFree;  // -min-free
+  bool strict = false;            // -strict
+  bool verbose = false;           // -v
+  bool verify = false;            // -verify
+  bool version = false;           // -version
+  int jobs = 16;                  // -j; the work is waiting on the system, not computing
 };
 
 using TextOption = std::string Options::*;
 using BooleanOption = bool Options::*;
 using CountOption = int Options::*;  // 1 or more
+using AmountOption = std::optional<Amount> Options::*;
 
 // One option as the command line names it and the usage text explains it.
 struct OptionSpec {
   std::string_view name;
   std::string_view usage;
-  std::variant<TextOption, BooleanOption, CountOption> value;
+  std::variant<TextOption, BooleanOption, CountOption, AmountOption> value;
 };
 
 // In order of name, as the usage text lists them.
@@ -52,6 +57,10 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "sweep goes on",
      &Options::keepGoing},
     {"lint", "point out catalogue mistakes that loading accepts silently", &Options::lint},
+    {"min-free",
+     "an image that fits with less free space than this fails: bytes, with KiB, MiB or GiB, or "
+     "a share of its product's maximum, such as 5%",
+     &Options::minFree},
     {"strict",
      "also \"Error\" when the sweep finds no image, or a name ending in .trx in another letter "
      "case",

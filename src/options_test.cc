@@ -90,6 +90,8 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-j", " 2"}, {}, "invalid value \" 2\" for flag -j: parse error"},
       {{"-j="}, {}, "invalid value \"\" for flag -j: parse error"},
       {{"-j"}, {}, "flag needs an argument: -j"},
+      {{"-min-free", "64KB"}, {}, "invalid value \"64KB\" for flag -min-free: parse error"},
+      {{"-min-free="}, {}, "invalid value \"\" for flag -min-free: parse error"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = parseCommandLine(c.arguments);
@@ -129,6 +131,8 @@ TEST(UsageText, ListsTheOptionsByName) {
       "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a failing "
       "result, and the sweep goes on\n"
       "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+      "  -min-free amount\n    \tan image that fits with less free space than this fails: "
+      "bytes, with KiB, MiB or GiB, or a share of its product's maximum, such as 5%\n"
       "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "
       "in another letter case\n"
       "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "

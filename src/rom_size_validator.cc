@@ -8,6 +8,7 @@
 
 #include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
+#include "image/budgets.h"
 #include "image/validate_rom.h"
 #include "image/validate_rom_dir.h"
 #include "options.h"
@@ -56,10 +57,20 @@ int endWithVerdict(Reports& reports, bool fits) {
   return endDelivered(fits ? 0 : -1);
 }
 
+// Each result on its way from the checks to the reports meets the budgets.
+ResultSink resultSink(const Options& options, Reports& reports) {
+  const Budgets budgets{.minFree = options.minFree};
+  return [budgets, &reports](ImageResult result) {
+    applyBudgets(budgets, result);
+    return reportResult(reports, std::move(result));
+  };
+}
+
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
                    const CheckSettings& settings, Reports& reports) {
   reports.keepGoing = options.keepGoing;
-  Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, options.jobs, reports);
+  Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, options.jobs,
+                                     resultSink(options, reports));
   if (!fits.error && options.strict && !reports.imageFound) {
     fits.error = reportRunFinding(reports, "no image (*.trx) found under " + options.romDir);
     fits.value = false;
@@ -84,9 +95,10 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
   if (noImages) return {findingText.empty(), {}};
   const CheckSettings settings{.verify = options.verify, .strict = options.strict};
   // The file -f names is the argument itself: its problems stay fatal.
-  const Result<bool> fits = !options.romFile.empty()
-                                ? validateRom(options.romFile, romConfigs, settings, reports)
-                                : sweep(options, romConfigs, settings, reports);
+  const Result<bool> fits =
+      !options.romFile.empty()
+          ? validateRom(options.romFile, romConfigs, settings, resultSink(options, reports))
+          : sweep(options, romConfigs, settings, reports);
   return {fits.value && findingText.empty(), fits.error};
 }
 

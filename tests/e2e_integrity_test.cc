@@ -170,6 +170,7 @@ TEST_F(Verify, KeepsEveryFailureOfAnImage) {
                                               {"tooLarge", 1},
                                               {"unknownProduct", 1},
                                               {"corrupt", 2},
+                                              {"lowHeadroom", 0},
                                               {"notChecked", 0},
                                               {"notSwept", 0}}));
   const std::string junit = contentOf(utf8(dir / "report.xml"));
@@ -196,30 +197,38 @@ TEST_F(KeepGoing, NamesEachProblemAndSweepsOn) {
                 "checked 4 images: 1 fit, 1 too large, 0 unknown product, 2 not checked\n");
   EXPECT_EQ(outcome.status, kErrorStatus);
   EXPECT_EQ(jsonResultLines(dir / "report.json"), mixedTreeJsonLines(roms, ""));
-  const std::string classname = "classname=\"" + utf8(roms) + "\" name=";
-  EXPECT_EQ(contentOf(utf8(dir / "report.xml")),
+  EXPECT_EQ(junitWithoutTimes(contentOf(utf8(dir / "report.xml"))),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<testsuite name=\"rom-size-validator\" tests=\"4\" failures=\"1\" errors=\"2\">\n"
-            "  <testcase " +
-                classname +
-                "\"a-good.trx\"/>\n"
-                "  <testcase " +
-                classname +
-                "\"b-empty.trx\">\n"
-                "    <error message=\"empty file\"/>\n"
-                "  </testcase>\n"
-                "  <testcase " +
-                classname +
-                "\"c-gzip.trx\">\n"
-                "    <error message=\"not an image: gzip data (1f 8b)\"/>\n"
-                "  </testcase>\n"
-                "  <testcase " +
-                classname +
-                "\"e-big.trx\">\n"
-                "    <failure message=\"image is 1024 bytes larger than MaxRomSize "
-                "(16385024 &gt; 16384000)\"/>\n"
-                "  </testcase>\n"
-                "</testsuite>\n");
+            "  <testcase classname=\".\" name=\"a-good.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"14680064\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"1703936\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\".\" name=\"b-empty.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"0\"/>\n"
+            "    </properties>\n"
+            "    <error message=\"empty file\"/>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\".\" name=\"c-gzip.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"12\"/>\n"
+            "    </properties>\n"
+            "    <error message=\"not an image: gzip data (1f 8b)\"/>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\".\" name=\"e-big.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"16385024\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"-1024\"/>\n"
+            "    </properties>\n"
+            "    <failure message=\"image is 1024 bytes larger than MaxRomSize "
+            "(16385024 &gt; 16384000)\"/>\n"
+            "  </testcase>\n"
+            "</testsuite>\n");
   // Without it, the first problem ends the run, as it always did.
   const Outcome stopped = run({"-c", products, "-d", utf8(roms)});
   EXPECT_EQ(stopped.out, block("a-good.trx", "DEMO-1", kDemoFits) + std::string(kOpening));

@@ -436,9 +436,10 @@ TEST_F(Unprivileged, KeepGoingNamesEveryProblemAndSweepsOn) {
             mixedTreeJsonLines(roms, "not-checked " + locked));
   const std::string junit = contentOf(utf8(reports / "report.xml"));
   EXPECT_NE(junit.find(R"(tests="5" failures="1" errors="3">)"), std::string::npos) << junit;
-  EXPECT_NE(junit.find("<testcase classname=\"" + utf8(roms) +
-                       "\" name=\"d-locked\">\n    <error message=\"Permission denied\"/>"),
-            std::string::npos)
+  EXPECT_NE(
+      junitWithoutTimes(junit).find("<testcase classname=\".\" name=\"d-locked\" "
+                                    "time=\"T\">\n    <error message=\"Permission denied\"/>"),
+      std::string::npos)
       << junit;
 }
 

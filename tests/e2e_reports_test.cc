@@ -35,10 +35,10 @@ TEST_F(Reports, JsonNamesEachImageByItsPath) {
   EXPECT_EQ(report["catalogue"],
             Json({{"path", products}, {"foundBy", "option"}, {"products", 1}}));
   const Json expected = Json::parse(R"json([
-    {"rom":"fw.trx","productId":"DEMO-1","size":14680064,"maxRomSize":16384000,
-     "freeSize":1703936,"outcome":"fits","findings":[],"reason":null},
-    {"rom":"fw.trx","productId":"DEMO-1","size":16384001,"maxRomSize":16384000,
-     "freeSize":-1,"outcome":"too-large",
+    {"relativePath":"a/fw.trx","rom":"fw.trx","productId":"DEMO-1","size":14680064,
+     "maxRomSize":16384000,"freeSize":1703936,"outcome":"fits","findings":[],"reason":null},
+    {"relativePath":"b/fw.trx","rom":"fw.trx","productId":"DEMO-1","size":16384001,
+     "maxRomSize":16384000,"freeSize":-1,"outcome":"too-large",
      "findings":["image is 1 byte larger than MaxRomSize (16384001 > 16384000)"],
      "reason":null}])json");
   ASSERT_EQ(report["images"].size(), 2u);
@@ -55,6 +55,7 @@ TEST_F(Reports, JsonNamesEachImageByItsPath) {
                                     {"tooLarge", 1},
                                     {"unknownProduct", 0},
                                     {"corrupt", 0},
+                                    {"lowHeadroom", 0},
                                     {"notChecked", 0},
                                     {"notSwept", 0}}));
   EXPECT_EQ(report["findings"], Json::array());
@@ -195,20 +196,83 @@ TEST_F(Reports, ReportWithTheLongestNameIsWritten) {
 TEST_F(Reports, JunitHasACaseForEachImage) {
   makeTwinImages();
   run({"-c", catalogue(), "-d", utf8(tree()), "-junit", utf8(dir / "report.xml")});
-  const std::string b = utf8(tree() / "b");
-  EXPECT_EQ(contentOf(utf8(dir / "report.xml")),
+  EXPECT_EQ(junitWithoutTimes(contentOf(utf8(dir / "report.xml"))),
             "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
             "<testsuite name=\"rom-size-validator\" tests=\"2\" failures=\"1\" errors=\"0\">\n"
-            "  <testcase classname=\"" +
-                utf8(tree() / "a") +
-                "\" name=\"fw.trx\"/>\n"
-                "  <testcase classname=\"" +
-                b +
-                "\" name=\"fw.trx\">\n"
-                "    <failure message=\"image is 1 byte larger than MaxRomSize "
-                "(16384001 &gt; 16384000)\"/>\n"
-                "  </testcase>\n"
-                "</testsuite>\n");
+            "  <testcase classname=\"a\" name=\"fw.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"14680064\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"1703936\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\"b\" name=\"fw.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"16384001\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"-1\"/>\n"
+            "    </properties>\n"
+            "    <failure message=\"image is 1 byte larger than MaxRomSize "
+            "(16384001 &gt; 16384000)\"/>\n"
+            "  </testcase>\n"
+            "</testsuite>\n");
+}
+
+// A CI keeps a test's history by its class name, whichever way the pipeline
+// spells the directory; Windows spells it more ways.
+TEST_F(Reports, JunitClassNamesDoNotDependOnHowTheDirectoryIsGiven) {
+  writeImage(dir / "r" / "a" / "b" / "fw.trx", "DEMO-1", 100);
+  writeImage(dir / "r" / "top.trx", "DEMO-1", 100);
+  std::vector<std::string> spellings = {"r", "./r", "r/", utf8(dir / "r"),
+                                        "../" + utf8(dir.filename()) + "/r"};
+  if (std::string(kExecutableSuffix) == ".exe") {
+    spellings.insert(spellings.end(), {".\\r", "r\\", utf8(dir) + "\\r\\"});
+  }
+  const std::string products = catalogue();
+  for (const std::string& spelling : spellings) {
+    run({"-c", products, "-d", spelling, "-junit", "report.xml", "-json", "report.json"});
+    const std::string junit = contentOf(utf8(dir / "report.xml"));
+    EXPECT_NE(junit.find(R"(<testcase classname="a/b" name="fw.trx")"), std::string::npos)
+        << spelling << "\n"
+        << junit;
+    EXPECT_NE(junit.find(R"(<testcase classname="." name="top.trx")"), std::string::npos)
+        << spelling << "\n"
+        << junit;
+    const Json report = jsonAt(dir / "report.json");
+    EXPECT_EQ(report["images"][0]["relativePath"], "a/b/fw.trx") << spelling;
+    EXPECT_EQ(report["images"][1]["relativePath"], "top.trx") << spelling;
+  }
+  run({"-c", products, "-f", "r/a/b/fw.trx", "-json", "report.json"});
+  EXPECT_EQ(jsonAt(dir / "report.json")["images"][0]["relativePath"], "fw.trx");
+}
+
+// An image with exactly the room asked for passes; one with less fails in
+// every report.
+TEST_F(Reports, MinFreeFailsAnImageThatLeavesTooLittleRoom) {
+  writeImage(dir / "roms" / "a" / "roomy.trx", "DEMO-1", kDemoMax - 819200);
+  writeImage(dir / "roms" / "b" / "tight.trx", "DEMO-1", kDemoMax - 98304);
+  const std::string products = catalogue();
+  const Outcome outcome = run({"-v", "-min-free", "5%", "-c", products, "-d", "roms", "-json",
+                               "report.json", "-junit", "report.xml"});
+  const char* finding = "96 KiB free, less than the 5% (800 KiB) asked by -min-free";
+  EXPECT_EQ(outcome.out, block("roomy.trx", "DEMO-1", sizes("16000", "15200", "800  ")) +
+                             block("tight.trx", "DEMO-1",
+                                   sizes("16000", "15904", "96   ") + "Err: " + finding + "\n") +
+                             "Error\n");
+  EXPECT_EQ(outcome.err, "catalogue: " + products +
+                             " (1 products)\n"
+                             "checked 2 images: 1 fit, 0 too large, 0 unknown product, 1 low "
+                             "headroom\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  const Json report = jsonAt(dir / "report.json");
+  EXPECT_EQ(report["images"][0]["outcome"], "fits");
+  EXPECT_EQ(report["images"][1]["outcome"], "low-headroom");
+  EXPECT_EQ(report["images"][1]["findings"], Json::array({finding}));
+  EXPECT_EQ(report["counts"]["lowHeadroom"], 1);
+  const std::string junit = contentOf(utf8(dir / "report.xml"));
+  EXPECT_NE(junit.find(R"(tests="2" failures="1" errors="0")"), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<failure message=\"" + std::string(finding) + "\"/>"), std::string::npos)
+      << junit;
 }
 
 TEST_F(Reports, VerboseLinesStandAroundTheBlocks) {
@@ -278,8 +342,13 @@ TEST_F(Reports, JunitHasAFailedCaseForEachCatalogueFinding) {
                     line.substr(0, placeEnd) + "\">\n    <failure message=\"" +
                     xmlAttribute(line.substr(placeEnd + 2)) + "\"/>\n  </testcase>\n";
   }
-  const std::string imageCase =
-      "  <testcase classname=\"" + utf8(dir / "roms") + "\" name=\"fw.trx\"/>\n";
+  const auto imageCase = [](const std::string& max) {
+    return "  <testcase classname=\".\" name=\"fw.trx\" time=\"T\">\n    <properties>\n"
+           "      <property name=\"size\" value=\"100\"/>\n"
+           "      <property name=\"maximum\" value=\"" +
+           max + "\"/>\n      <property name=\"free\" value=\"" +
+           std::to_string(std::stoll(max) - 100) + "\"/>\n    </properties>\n  </testcase>\n";
+  };
   const std::string cleanCase =
       "  <testcase classname=\"rom-size-validator\" name=\"products.json\"/>\n";
   struct Case {
@@ -289,9 +358,11 @@ TEST_F(Reports, JunitHasAFailedCaseForEachCatalogueFinding) {
     std::string cases;
   };
   const Case cases[] = {
-      {kFaultyCatalogue, true, R"(tests="24" failures="23" errors="0")", findingCases + imageCase},
+      {kFaultyCatalogue, true, R"(tests="24" failures="23" errors="0")",
+       findingCases + imageCase("33554432")},
       {kFaultyCatalogue, false, R"(tests="23" failures="23" errors="0")", findingCases},
-      {kMendedCatalogue, true, R"(tests="2" failures="0" errors="0")", cleanCase + imageCase},
+      {kMendedCatalogue, true, R"(tests="2" failures="0" errors="0")",
+       cleanCase + imageCase("16384000")},
       {kMendedCatalogue, false, R"(tests="1" failures="0" errors="0")", cleanCase},
   };
   for (const Case& c : cases) {
@@ -301,7 +372,7 @@ TEST_F(Reports, JunitHasAFailedCaseForEachCatalogueFinding) {
     if (c.images) arguments.insert(arguments.end(), {"-d", utf8(dir / "roms")});
     const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.status, c.catalogue == kFaultyCatalogue ? kErrorStatus : 0) << c.suite;
-    EXPECT_EQ(contentOf(utf8(dir / "report.xml")),
+    EXPECT_EQ(junitWithoutTimes(contentOf(utf8(dir / "report.xml"))),
               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
               "<testsuite name=\"rom-size-validator\" " +
                   c.suite + ">\n" + c.cases + "</testsuite>\n")

@@ -37,6 +37,8 @@ TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
       {{"-f", "a.trx", "-"}, "unexpected argument: -\n"},
       {{"-j", "0", "-d", "roms"}, "invalid value \"0\" for flag -j: parse error\n"},
       {{"-d", "roms", "-j=many"}, "invalid value \"many\" for flag -j: parse error\n"},
+      {{"-min-free", "64 KiB", "-d", "roms"},
+       "invalid value \"64 KiB\" for flag -min-free: parse error\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = run(arguments);

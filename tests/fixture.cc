@@ -77,6 +77,11 @@ std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD) {
          utf8(root / "e-big.trx") + "\n";
 }
 
+std::string junitWithoutTimes(const std::string& junit) {
+  static const std::regex kTime(R"( time="[0-9]+\.[0-9]+")");
+  return std::regex_replace(junit, kTime, R"( time="T")");
+}
+
 std::string utf8(const fs::path& path) {
   const std::u8string text = path.u8string();
   return {text.begin(), text.end()};

@@ -44,6 +44,8 @@ std::string mixedTreeReport(const fs::path& root, std::string_view atD);
 std::string jsonResultLines(const fs::path& path);
 // Those of the mixed tree, with `atD` where an entry "d" would stand.
 std::string mixedTreeJsonLines(const fs::path& root, std::string_view atD);
+// A JUnit report with each test case's time as "T", to compare byte for byte.
+std::string junitWithoutTimes(const std::string& junit);
 std::string utf8(const fs::path& path);
 fs::path builtProgram();
 // The files of `folder` a report left half-written (NAME.tmp-PID).

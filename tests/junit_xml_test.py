@@ -46,8 +46,11 @@ def main():
                        cwd=work, stdout=subprocess.DEVNULL, check=False)
         lint = ElementTree.parse(os.path.join(work, "lint.xml")).getroot()
     cases = [(case.get("classname")[-1], case.get("name"),
-              [(child.tag, child.get("message")) for child in case])
+              [(child.tag, child.get("message")) for child in case if child.tag != "properties"])
              for case in suite.iter("testcase")]
+    sizes = {case.get("name"): {p.get("name"): p.get("value") for p in case.iter("property")}
+             for case in suite.iter("testcase")}
+    times_read = all(float(case.get("time")) >= 0 for case in suite.iter("testcase"))
     expected = [
         ("a", "x&y'z.trx", []),
         ("b", "empty.trx", [("error", "empty file")]),
@@ -58,8 +61,13 @@ def main():
     attributes = {name: suite.get(name) for name in ("name", "tests", "failures", "errors")}
     expected_attributes = {"name": "rom-size-validator", "tests": "4", "failures": "2",
                            "errors": "1"}
-    if cases != expected or attributes != expected_attributes:
-        print("read back:", attributes, cases, sep="\n")
+    expected_sizes = {"x&y'z.trx": {"size": str(MAX), "maximum": str(MAX), "free": "0"},
+                      "empty.trx": {"size": "0"},
+                      "fw.trx": {"size": str(MAX + 10), "maximum": str(MAX), "free": "-10"},
+                      "other.trx": {"size": "100"}}
+    if (cases != expected or attributes != expected_attributes or sizes != expected_sizes
+            or not times_read):
+        print("read back:", attributes, cases, sizes, sep="\n")
         return 1
     lint_cases = [(case.get("name"), [(child.tag, child.get("message")) for child in case])
                   for case in lint.iter("testcase")]

@@ -1,13 +1,21 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/error.h"
 
-enum class ImageOutcome { kFits, kTooLarge, kUnknownProduct, kCorrupt, kNotChecked };
+enum class ImageOutcome {
+  kFits,
+  kTooLarge,
+  kUnknownProduct,
+  kCorrupt,
+  kLowHeadroom,  // fits, but with less room to spare than -min-free asks
+  kNotChecked
+};
 
 // What checking one image found; every report is rendered from these alone.
 struct ImageResult {
@@ -16,14 +24,18 @@ struct ImageResult {
   std::string productId;  // from the header
   std::int64_t size = 0;  // in bytes
   std::optional<std::int64_t> maxRomSize;  // when the product is known
+  // Below the swept directory, "/" between names (for one file, its base
+  // name): the same image's name from run to run and platform to platform.
+  std::string relativePath;
   // The one word for the result: corrupt before a size failure, which comes
-  // before fits.
+  // before a broken budget, which comes before fits.
   ImageOutcome outcome = ImageOutcome::kNotChecked;
   // Every failure the checks found, in the order they found them: the size
-  // (kTooLarge or kUnknownProduct), then kCorrupt; none for an image that
-  // fits or was not checked.
+  // (kTooLarge or kUnknownProduct), then kCorrupt, then the budgets; none
+  // for an image that fits or was not checked.
   std::vector<ImageOutcome> failures;
   std::vector<std::string> findings;  // what -verify found wrong with the checksums
+  std::string headroomFinding;        // why -min-free failed it
   // Why the image could not be checked (outcome kNotChecked): the end of the
   // run, unless the run goes on past such problems.
   Error problem;
@@ -40,7 +52,18 @@ struct ImageResult {
   // False for a directory the sweep could not go into, or an entry it could
   // not tell apart: counted apart from the images.
   bool swept = true;
+  double seconds = 0;  // spent checking it
 };
+
+// Where the checks hand each result, in sweep order: yes when the image
+// fits; an error (the result's own problem, unless the run goes on past it)
+// ends the run.
+using ResultSink = std::function<Result<bool>(ImageResult)>;
+
+// "1 byte", "2 bytes".
+inline std::string byteCount(std::int64_t count) {
+  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
 
 // What a result that stands in for `problem` says, unless more is known: the
 // system's own words, when the system made it.

@@ -1,5 +1,6 @@
 #include "image/validate_rom.h"
 
+#include <chrono>
 #include <utility>
 
 #include "image/checksums.h"
@@ -74,6 +75,7 @@ ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int
 
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
                      const RomConfigs& romConfigs, const CheckSettings& settings) {
+  const auto start = std::chrono::steady_clock::now();
   ImageResult result;
   result.name = name;
   result.path = opened.value.path;
@@ -86,13 +88,15 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
   // Only what the checks need is read: a large sweep must not hold files open.
   const Error closed = platform::closeFile(file);
   if (closed && !result.problem) giveUp(result, closed);
+  result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
 
 Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
-                         const CheckSettings& settings, Reports& reports) {
+                         const CheckSettings& settings, const ResultSink& sink) {
   ImageResult result = checkRom(platform::openForReading(path),
                                 baseName(path, platform::kPathRules), romConfigs, settings);
   result.path = path;
-  return reportResult(reports, std::move(result));
+  result.relativePath = result.name;
+  return sink(std::move(result));
 }

@@ -7,7 +7,6 @@
 #include "image/image_result.h"
 #include "platform/error.h"
 #include "platform/platform.h"
-#include "report/reports.h"
 
 // What a run asks of the checks beyond the default.
 struct CheckSettings {
@@ -23,7 +22,6 @@ ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
                      const RomConfigs& romConfigs, const CheckSettings& settings);
 
-// Checks one image and hands its result to the reports; yes when it fits.
-// An error ends the run; the text report may then stand unfinished.
+// Checks one image and hands its result to `sink`; yes when it fits.
 Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
-                         const CheckSettings& settings, Reports& reports);
+                         const CheckSettings& settings, const ResultSink& sink);

@@ -6,16 +6,18 @@
 #include "image/sweep_path.h"
 #include "image/sweep_results.h"
 #include "image/validate_rom.h"
+#include "platform/path.h"
 #include "platform/platform.h"
 
 namespace {
 
 struct Sweep {
+  const std::string& root;
   SweepPath path;
   ReadAhead& ahead;
   const RomConfigs& romConfigs;
   const CheckSettings& settings;
-  Reports& reports;
+  const ResultSink& sink;
   bool allFit = true;
 };
 
@@ -34,10 +36,10 @@ Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& en
   return {entry.kind == platform::EntryKind::kDirectory, {}};
 }
 
-// Folds one result's verdict in; its problem ends the run unless the reports
-// keep going.
+// Folds one result's verdict in; an error from the sink ends the run.
 Error report(Sweep& sweep, ImageResult result) {
-  const Result<bool> fits = reportResult(sweep.reports, std::move(result));
+  result.relativePath = relativePath(sweep.root, result.path, platform::kPathRules);
+  const Result<bool> fits = sweep.sink(std::move(result));
   sweep.allFit = sweep.allFit && fits.value;
   return fits.error;
 }
@@ -150,10 +152,10 @@ void endSweep(Sweep& sweep) {
 
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
 Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
-                            const CheckSettings& settings, int threads, Reports& reports) {
+                            const CheckSettings& settings, int threads, const ResultSink& sink) {
   ReadAhead ahead;
   startReadAhead(ahead, threads, romConfigs, settings);
-  Sweep sweep{{}, ahead, romConfigs, settings, reports};
+  Sweep sweep{dir, {}, ahead, romConfigs, settings, sink};
   Error error;
   try {
     error = sweepTree(sweep, dir);

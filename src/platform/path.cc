@@ -1,5 +1,6 @@
 #include "platform/path.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -51,6 +52,14 @@ std::string_view directoryPart(std::string_view path, PathRules rules) {
   const std::size_t separator = lastSeparator(path, rules);
   if (separator == std::string_view::npos || separator < volume) return path.substr(0, volume);
   return path.substr(0, separator == volume ? separator + 1 : separator);
+}
+
+std::string relativePath(std::string_view root, std::string_view path, PathRules rules) {
+  if (path.starts_with(root)) path.remove_prefix(root.size());
+  while (!path.empty() && isSeparator(path.front(), rules)) path.remove_prefix(1);
+  std::string relative(path);
+  if (rules == PathRules::kWindows) std::ranges::replace(relative, '\\', '/');
+  return relative;
 }
 
 std::string joinClean(std::initializer_list<std::string_view> parts, PathRules rules) {

@@ -18,6 +18,10 @@ std::string_view baseName(std::string_view path, PathRules rules);
 // Everything before the last separator: "" when there is none; the root or
 // the drive itself when the separator is the first one after it.
 std::string_view directoryPart(std::string_view path, PathRules rules);
+// `path`, reached below `root`, as the part below it with "/" between the
+// names on every platform: a name for the same image however the root was
+// spelled.
+std::string relativePath(std::string_view root, std::string_view path, PathRules rules);
 // Joins the non-empty parts with the separator, in clean form: single
 // separators, no "." elements, each ".." resolved against the element before.
 std::string joinClean(std::initializer_list<std::string_view> parts, PathRules rules);

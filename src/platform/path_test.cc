@@ -37,6 +37,22 @@ TEST(DirectoryPart, KeepsTheRootAndTheDrive) {
   }
 }
 
+TEST(RelativePath, SeparatesWithSlashesBelowTheRootAsSpelled) {
+  const std::tuple<std::string_view, std::string_view, PathRules, std::string_view> cases[] = {
+      {"r", "r/a/fw.trx", PathRules::kPosix, "a/fw.trx"},
+      {"./r/", "./r/a/fw.trx", PathRules::kPosix, "a/fw.trx"},
+      {"/", "/fw.trx", PathRules::kPosix, "fw.trx"},
+      {"r", "r/a\\b.trx", PathRules::kPosix, "a\\b.trx"},  // a name of its own there
+      {"r", "r\\a\\fw.trx", PathRules::kWindows, "a/fw.trx"},
+      {".\\r/", ".\\r/a\\fw.trx", PathRules::kWindows, "a/fw.trx"},
+      {"C:", "C:fw.trx", PathRules::kWindows, "fw.trx"},
+      {"C:\\", "C:\\a\\fw.trx", PathRules::kWindows, "a/fw.trx"},
+  };
+  for (const auto& [root, path, rules, expected] : cases) {
+    EXPECT_EQ(relativePath(root, path, rules), expected) << path;
+  }
+}
+
 TEST(JoinClean, SkipsEmptyPartsAndCleans) {
   EXPECT_EQ(joinClean({"", "src", "x"}, PathRules::kPosix), "src/x");
   EXPECT_EQ(joinClean({"/a//b/./../c/", "d"}, PathRules::kPosix), "/a/c/d");

@@ -43,6 +43,8 @@ const char* outcomeName(ImageOutcome outcome) {
       return "unknown-product";
     case ImageOutcome::kCorrupt:
       return "corrupt";
+    case ImageOutcome::kLowHeadroom:
+      return "low-headroom";
     case ImageOutcome::kNotChecked:
       break;
   }
@@ -63,6 +65,7 @@ const char* verdictName(Verdict verdict) {
 
 Json imageJson(const ImageResult& result) {
   Json image = {{"path", result.path},
+                {"relativePath", result.relativePath},
                 {"rom", result.name},
                 {"productId", result.productId},
                 {"size", result.size},
@@ -129,6 +132,7 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                        {"tooLarge", counts.tooLarge},
                        {"unknownProduct", counts.unknownProduct},
                        {"corrupt", counts.corrupt},
+                       {"lowHeadroom", counts.lowHeadroom},
                        {"notChecked", counts.notChecked},
                        {"notSwept", counts.notSwept}}},
                      {"findings", report.findings},

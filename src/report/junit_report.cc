@@ -1,6 +1,9 @@
 #include "report/junit_report.h"
 
-#include "platform/platform.h"
+#include <array>
+#include <charconv>
+
+#include "platform/path.h"
 #include "report/text_report.h"
 #include "report/utf8.h"
 
@@ -21,13 +24,48 @@ std::string failureMessage(const ImageResult& result) {
   return text;
 }
 
-std::string testCase(std::string_view directory, std::string_view name,
-                     std::string_view element = {}, std::string_view message = {}) {
-  std::string text = "  <testcase classname=\"" + xmlAttribute(directory) + "\" name=\"" +
-                     xmlAttribute(name) + "\"";
-  if (element.empty()) return text + "/>\n";
-  return text + ">\n    <" + std::string(element) + " message=\"" + xmlAttribute(message) +
-         "\"/>\n  </testcase>\n";
+// The sizes of an image as far as they are known, in bytes, for a CI's
+// per-test history.
+std::string properties(const ImageResult& result) {
+  if (!result.started) return {};
+  std::string text = "    <properties>\n";
+  const auto add = [&](std::string_view name, std::int64_t value) {
+    text += "      <property name=\"" + std::string(name) + "\" value=\"" + std::to_string(value) +
+            "\"/>\n";
+  };
+  add("size", result.size);
+  if (result.maxRomSize) {
+    add("maximum", *result.maxRomSize);
+    add("free", *result.maxRomSize - result.size);
+  }
+  return text + "    </properties>\n";
+}
+
+std::string seconds(double value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.begin(), text.end(), value, std::chars_format::fixed, 6);
+  return {text.begin(), end.ptr};
+}
+
+struct Case {
+  std::string_view classname;
+  std::string_view name;
+  std::string time;          // no attribute when empty
+  std::string children;      // already indented
+  std::string_view element;  // "failure" or "error", or none
+  std::string_view message;
+};
+
+std::string testCase(const Case& c) {
+  std::string text = "  <testcase classname=\"" + xmlAttribute(c.classname) + "\" name=\"" +
+                     xmlAttribute(c.name) + "\"";
+  if (!c.time.empty()) text += " time=\"" + c.time + "\"";
+  if (c.children.empty() && c.element.empty()) return text + "/>\n";
+  text += ">\n" + c.children;
+  if (!c.element.empty()) {
+    text += "    <" + std::string(c.element) + " message=\"" + xmlAttribute(c.message) + "\"/>\n";
+  }
+  return text + "  </testcase>\n";
 }
 
 }  // namespace
@@ -94,28 +132,38 @@ void addTestCase(JunitReport& report, const ImageResult& result) {
     ++report.failures;
     element = "failure";
   }
-  const std::string_view directory = directoryPart(result.path, platform::kPathRules);
-  report.cases += testCase(directory.empty() ? "." : directory, result.name, element, message);
+  // The folder below the swept one names the class, so that a CI's history
+  // keeps it however the directory was given.
+  const std::string_view folder = directoryPart(result.relativePath, PathRules::kPosix);
+  report.cases += testCase({.classname = folder.empty() ? "." : folder,
+                            .name = result.name,
+                            .time = seconds(result.seconds),
+                            .children = properties(result),
+                            .element = element,
+                            .message = message});
 }
 
 void addCatalogueCases(JunitReport& report, std::string_view path,
                        const std::vector<Finding>& findings) {
   if (findings.empty()) {
     ++report.tests;
-    report.cases += testCase(kRunClass, path);
+    report.cases += testCase({.classname = kRunClass, .name = path});
   }
   for (const Finding& finding : findings) {
     ++report.tests;
     ++report.failures;
+    const std::string place = findingPlace(path, finding);
+    const std::string text = findingText(finding);
     report.cases +=
-        testCase(kRunClass, findingPlace(path, finding), "failure", findingText(finding));
+        testCase({.classname = kRunClass, .name = place, .element = "failure", .message = text});
   }
 }
 
 void addRunFailure(JunitReport& report, const std::string& finding) {
   ++report.tests;
   ++report.failures;
-  report.cases += testCase(kRunClass, "sweep", "failure", finding);
+  report.cases +=
+      testCase({.classname = kRunClass, .name = "sweep", .element = "failure", .message = finding});
 }
 
 Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem,
@@ -125,7 +173,10 @@ Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem,
   if (verdict == Verdict::kFatal) {
     ++report.tests;
     ++report.errors;
-    report.cases += testCase(kRunClass, entry.empty() ? "run" : entry, "error", problem.text);
+    report.cases += testCase({.classname = kRunClass,
+                              .name = entry.empty() ? "run" : entry,
+                              .element = "error",
+                              .message = problem.text});
   }
   const std::string suite = R"(<testsuite name="rom-size-validator" tests=")" +
                             std::to_string(report.tests) + R"(" failures=")" +

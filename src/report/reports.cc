@@ -13,6 +13,8 @@ std::int64_t& failureCount(ImageCounts& counts, ImageOutcome failure) {
       return counts.tooLarge;
     case ImageOutcome::kUnknownProduct:
       return counts.unknownProduct;
+    case ImageOutcome::kLowHeadroom:
+      return counts.lowHeadroom;
     case ImageOutcome::kCorrupt:
     case ImageOutcome::kFits:
     case ImageOutcome::kNotChecked:
@@ -33,7 +35,7 @@ void count(ImageCounts& counts, const ImageResult& result) {
   for (const ImageOutcome failure : result.failures) ++failureCount(counts, failure);
 }
 
-// The counts only -verify and -keep-going make show only when there are any,
+// The counts only -verify, -keep-going and budgets make show only when there are any,
 // so the line reads as it always did without them. An image counts under
 // each failure it has.
 std::string summaryLine(const ImageCounts& counts) {
@@ -42,6 +44,7 @@ std::string summaryLine(const ImageCounts& counts) {
                      std::to_string(counts.tooLarge) + " too large, " +
                      std::to_string(counts.unknownProduct) + " unknown product";
   if (counts.corrupt > 0) line += ", " + std::to_string(counts.corrupt) + " corrupt";
+  if (counts.lowHeadroom > 0) line += ", " + std::to_string(counts.lowHeadroom) + " low headroom";
   if (counts.notChecked > 0) line += ", " + std::to_string(counts.notChecked) + " not checked";
   if (counts.notSwept > 0) {
     line += "; " + std::to_string(counts.notSwept) +

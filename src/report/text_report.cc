@@ -45,10 +45,6 @@ std::string& appendReasonLine(std::string& out, const ImageResult& result) {
 
 }  // namespace
 
-std::string byteCount(std::int64_t count) {
-  return std::to_string(count) + (count == 1 ? " byte" : " bytes");
-}
-
 std::vector<std::string> failureTexts(const ImageResult& result) {
   std::vector<std::string> texts;
   for (const ImageOutcome failure : result.failures) {
@@ -63,6 +59,9 @@ std::vector<std::string> failureTexts(const ImageResult& result) {
         break;
       case ImageOutcome::kCorrupt:
         texts.insert(texts.end(), result.findings.begin(), result.findings.end());
+        break;
+      case ImageOutcome::kLowHeadroom:
+        texts.push_back(result.headroomFinding);
         break;
       case ImageOutcome::kFits:
       case ImageOutcome::kNotChecked:
@@ -106,6 +105,7 @@ std::string textBlock(const ImageResult& result) {
     appendSizeLines(block, *result.maxRomSize, result.size);
   }
   for (const std::string& finding : result.findings) block += "Err: " + finding + "\n";
+  if (!result.headroomFinding.empty()) block += "Err: " + result.headroomFinding + "\n";
   block += kClosingRule;
   return block;
 }

@@ -15,9 +15,6 @@ std::size_t characterCount(std::string_view text);
 // Appends `text`, then spaces up to `width` characters; a longer text stays whole.
 void appendPadded(std::string& out, std::string_view text, std::size_t width);
 
-// "1 byte", "2 bytes".
-std::string byteCount(std::int64_t count);
-
 // Each failure of a result in words, as the JSON and JUnit reports name them:
 // the size failure with its figures, then each checksum finding.
 std::vector<std::string> failureTexts(const ImageResult& result);

@@ -1,0 +1,115 @@
+#include "image/budgets.h"
+
+#include <limits>
+
+namespace {
+
+constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+
+struct Unit {
+  std::string_view name;
+  std::int64_t bytes;
+};
+
+constexpr Unit kUnits[] = {
+    {"", 1}, {"KiB", 1024}, {"MiB", 1024 * 1024}, {"GiB", 1024 * 1024 * 1024}};
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal digits, at least one; none too many for the result.
+std::optional<std::int64_t> parseDigits(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  std::int64_t value = 0;
+  for (const char digit : digits) {
+    if (!isDigit(digit) || value > (kLargest - (digit - '0')) / 10) return std::nullopt;
+    value = value * 10 + (digit - '0');
+  }
+  return value;
+}
+
+// "5", "2.5", "0.25": hundredths at most.
+std::optional<std::int64_t> parseBasisPoints(std::string_view percent) {
+  const std::size_t point = percent.find('.');
+  const std::string_view fraction =
+      point == std::string_view::npos ? "" : percent.substr(point + 1);
+  if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 2)) {
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> whole = parseDigits(percent.substr(0, point));
+  const std::optional<std::int64_t> hundredths = fraction.empty() ? 0 : parseDigits(fraction);
+  // A million percent is more than any budget means.
+  if (!whole || !hundredths || *whole > 1000000) return std::nullopt;
+  return *whole * 100 + *hundredths * (fraction.size() == 1 ? 10 : 1);
+}
+
+std::string sizeText(std::int64_t bytes, bool inKib) {
+  return inKib ? std::to_string(bytes / 1024) + " KiB" : byteCount(bytes);
+}
+
+// The amount as the option gave it, with the bytes a share came to.
+std::string amountText(const Amount& amount, std::int64_t bytes, bool inKib) {
+  if (amount.unit == "%") return amount.number + "% (" + sizeText(bytes, inKib) + ")";
+  if (amount.unit.empty()) return byteCount(bytes);
+  return amount.number + " " + amount.unit;
+}
+
+// Whole KiB as the block shows them, unless the amount was given in bytes or
+// the KiB hide the difference that decides.
+bool inKib(const Amount& amount, std::int64_t smallerKib, std::int64_t largerKib) {
+  return !amount.unit.empty() && smallerKib < largerKib;
+}
+
+void fail(ImageResult& result, ImageOutcome failure) {
+  if (result.outcome == ImageOutcome::kFits) result.outcome = failure;
+  result.failures.push_back(failure);
+}
+
+void checkMinFree(const Amount& minFree, ImageResult& result) {
+  const std::int64_t max = *result.maxRomSize;
+  const std::int64_t required = bytesOf(minFree, max);
+  if (max - result.size >= required) return;
+  const std::int64_t freeKib = max / 1024 - result.size / 1024;
+  const bool kib = inKib(minFree, freeKib, required / 1024);
+  result.headroomFinding = sizeText(kib ? freeKib * 1024 : max - result.size, kib) +
+                           " free, less than the " + amountText(minFree, required, kib) +
+                           " asked by -min-free";
+  fail(result, ImageOutcome::kLowHeadroom);
+}
+
+}  // namespace
+
+std::optional<Amount> parseAmount(std::string_view text) {
+  if (text.ends_with('%')) {
+    text.remove_suffix(1);
+    const std::optional<std::int64_t> basisPoints = parseBasisPoints(text);
+    if (!basisPoints) return std::nullopt;
+    return Amount{.number = std::string(text), .unit = "%", .basisPoints = *basisPoints};
+  }
+  std::size_t digits = 0;
+  while (digits < text.size() && isDigit(text[digits])) ++digits;
+  for (const Unit& unit : kUnits) {
+    if (text.substr(digits) != unit.name) continue;
+    const std::optional<std::int64_t> number = parseDigits(text.substr(0, digits));
+    if (!number || *number > kLargest / unit.bytes) return std::nullopt;
+    return Amount{.number = std::string(text.substr(0, digits)),
+                  .unit = std::string(unit.name),
+                  .bytes = *number * unit.bytes};
+  }
+  return std::nullopt;
+}
+
+std::int64_t bytesOf(const Amount& amount, std::int64_t whole) {
+  if (amount.unit != "%") return amount.bytes;
+  // In two parts, so that no product overflows for any size a file can have.
+  const std::int64_t high = whole / 10000;
+  const std::int64_t low = whole % 10000;
+  if (amount.basisPoints != 0 && high > kLargest / amount.basisPoints) return kLargest;
+  return high * amount.basisPoints + low * amount.basisPoints / 10000;
+}
+
+void applyBudgets(const Budgets& budgets, ImageResult& result) {
+  // Only an image that fits, checksums or not, has room to measure.
+  if (!result.maxRomSize || result.size > *result.maxRomSize) return;
+  if (result.outcome != ImageOutcome::kFits && result.outcome != ImageOutcome::kCorrupt) return;
+  if (budgets.minFree) checkMinFree(*budgets.minFree, result);
+}

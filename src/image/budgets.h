@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "image/image_result.h"
+
+// A number of bytes, given as such ("65536"), in binary units ("64KiB",
+// "1MiB", "1GiB"), or as a share of another size ("5%", "2.5%").
+struct Amount {
+  std::string number;  // as given, without its unit
+  std::string unit;    // "", "KiB", "MiB", "GiB" or "%"
+  std::int64_t bytes = 0;
+  std::int64_t basisPoints = 0;  // of a share: hundredths of a percent
+
+  bool operator==(const Amount&) const = default;
+};
+
+std::optional<Amount> parseAmount(std::string_view text);
+// The bytes `amount` stands for, of `whole` when it is a share; a share
+// rounds down to whole bytes.
+std::int64_t bytesOf(const Amount& amount, std::int64_t whole);
+
+// What an image may use up beyond fitting its product.
+struct Budgets {
+  std::optional<Amount> minFree;  // -min-free: of the product's maximum
+};
+
+// Fails a checked image that fits but breaks a budget: the first one broken
+// gives the outcome, each one a finding.
+void applyBudgets(const Budgets& budgets, ImageResult& result);
