@@ -19,7 +19,7 @@ add_executable(unit_tests
   src/image/budgets_test.cc
   src/image/header_test.cc
   src/image/not_an_image_test.cc
-  src/image/read_ahead_test.cc
+  src/image/sweep_queue_test.cc
   src/image/sweep_results_test.cc
   src/image/sweep_path_test.cc
   src/options_test.cc

@@ -38,14 +38,15 @@ std::uint64_t takeNumber(std::string_view& bytes, std::size_t count) {
 // The header is read the way the tool reads it, from a file; one in memory
 // takes any length and leaves nothing on disk.
 Result<RomHeader> headerOf(std::string_view fileBytes) {
-  static const int fd = memfd_create("fuzz.trx", MFD_CLOEXEC);
+  static const platform::File file(memfd_create("fuzz.trx", MFD_CLOEXEC), "fuzz.trx");
+  const int fd = static_cast<int>(file.handle);
   invariant(fd >= 0, "a file in memory can be made");
   invariant(ftruncate(fd, 0) == 0 &&
                 pwrite(fd, fileBytes.data(), fileBytes.size(), 0) ==
                     static_cast<ssize_t>(fileBytes.size()) &&
                 lseek(fd, 0, SEEK_SET) == 0,
             "the file in memory takes the bytes");
-  return readRomHeader(platform::File{fd, "fuzz.trx"});
+  return readRomHeader(file);
 }
 
 // The id is the field's bytes up to the first zero byte, missing bytes being zero.

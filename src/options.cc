@@ -121,7 +121,9 @@ std::string usageText(std::string_view program) {
     if (std::holds_alternative<CountOption>(spec.value)) text += " int";
     if (std::holds_alternative<AmountOption>(spec.value)) text += " amount";
     text += "\n    \t" + std::string(spec.usage);
-    if (const auto* count = std::get_if<CountOption>(&spec.value)) {
+    // As Go's flag package, a zero default goes unsaid.
+    const auto* count = std::get_if<CountOption>(&spec.value);
+    if (count && Options{}.*(*count) != 0) {
       text += " (default " + std::to_string(Options{}.*(*count)) + ")";
     }
     text += "\n";

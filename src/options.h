@@ -23,7 +23,7 @@ struct Options {
   bool verbose = false;           // -v
   bool verify = false;            // -verify
   bool version = false;           // -version
-  int jobs = 16;                  // -j; the work is waiting on the system, not computing
+  int jobs = 0;                   // -j; 0: as many as keep the file system busy
 };
 
 using TextOption = std::string Options::*;
@@ -46,7 +46,8 @@ inline constexpr OptionSpec kOptionSpecs[] = {
     {"gate", "every check a release gate wants: the same as -verify -strict -lint -keep-going",
      &Options::gate},
     {"j",
-     "check this many images of a sweep at once, reported in the same order (1: one at a time)",
+     "check at most this many images of a sweep at once, reported in the same order (1: one at "
+     "a time; by default as many as keep the file system busy, up to 64)",
      &Options::jobs},
     {"json", "also write a JSON report to this file (\"-\": standard output, in place of the text)",
      &Options::jsonPath},

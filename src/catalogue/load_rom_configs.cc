@@ -82,10 +82,9 @@ Result<std::optional<platform::File>> openCatalogue(CatalogueOrigin& origin) {
   if (file.error) return {{}, file.error};
   // A pipe delivers the catalogue as fast as its writer makes it.
   if (const Error waiting = platform::letReadsWait(file.value)) {
-    platform::closeFile(file.value);
     return {{}, waiting};
   }
-  return {file.value, {}};
+  return {std::move(file.value), {}};
 }
 
 }  // namespace

@@ -39,11 +39,16 @@ struct DataRead {
   std::int64_t count = 0;  // less than asked when the file ended first
 };
 
-// In blocks, so that no image is ever held in memory whole.
-Result<DataRead> readData(const platform::File& file, std::int64_t size) {
+// In blocks, so that no image is ever held in memory whole, and a run that
+// ends need not wait for the rest of a large one.
+Result<DataRead> readData(const platform::File& file, std::int64_t size,
+                          const std::atomic<bool>* ending) {
   Result<DataRead> data;
   std::string block(kBlockSize, '\0');
   while (data.value.count < size) {
+    if (ending && ending->load(std::memory_order_relaxed)) {
+      return {{}, {"read " + file.path + ": the run is ending"}};
+    }
     const auto wanted =
         static_cast<std::size_t>(std::min<std::int64_t>(size - data.value.count, kBlockSize));
     const Result<std::size_t> read = platform::readSome(file, block.data(), wanted);
@@ -58,7 +63,8 @@ Result<DataRead> readData(const platform::File& file, std::int64_t size) {
 }  // namespace
 
 Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
-                                                 std::string_view header, std::int64_t size) {
+                                                 std::string_view header, std::int64_t size,
+                                                 const std::atomic<bool>* ending) {
   Result<std::vector<std::string>> failed;
   std::string unsummed(header);
   unsummed.replace(kHeaderCrcAt, 4, 4, '\0');
@@ -74,7 +80,7 @@ Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
     failed.value.push_back(shortData(held, dataSize));
     return failed;
   }
-  const Result<DataRead> data = readData(file, dataSize);
+  const Result<DataRead> data = readData(file, dataSize, ending);
   if (data.error) return {{}, data.error};
   const std::uint32_t dataCrc = bigEndianWord(header, kDataCrcAt);
   if (data.value.count < dataSize) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -12,6 +13,8 @@
 // `header` (the checksum field counted as zero) against the header's
 // checksum, and the CRC-32 of the data after it, as long as the header
 // says, against the data checksum. The file, `size` bytes long, is read on
-// from the end of the header. One text for each check that fails.
+// from the end of the header. One text for each check that fails. Reading
+// stops between blocks once `ending` is set, with an error.
 Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
-                                                 std::string_view header, std::int64_t size);
+                                                 std::string_view header, std::int64_t size,
+                                                 const std::atomic<bool>* ending = nullptr);

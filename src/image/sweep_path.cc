@@ -23,14 +23,7 @@ bool keepsHandle(std::size_t level, std::size_t deepest) {
   return false;
 }
 
-bool isOpen(const platform::File& file) { return file.handle != -1; }
-
-void release(SweepPath& path, std::size_t level) {
-  platform::File& dir = path.levels[level].dir;
-  if (!isOpen(dir)) return;
-  path.released.push_back(std::move(dir));
-  dir = {};
-}
+void release(SweepPath& path, std::size_t level) { path.levels[level].dir.reset(); }
 
 // Entering the deepest level shuts what its parent kept open and it does not.
 void thinOut(SweepPath& path) {
@@ -44,10 +37,10 @@ void thinOut(SweepPath& path) {
 }
 
 Error listLevel(Level& level) {
-  const Result<platform::FileId> id = platform::fileId(level.dir);
+  const Result<platform::FileId> id = platform::fileId(*level.dir);
   if (id.error) return id.error;
   level.id = id.value;
-  Result<std::vector<platform::DirEntry>> listing = platform::listDirectory(level.dir);
+  Result<std::vector<platform::DirEntry>> listing = platform::listDirectory(*level.dir);
   if (listing.error) return listing.error;
   level.entries = std::move(listing.value);
   std::sort(level.entries.begin(), level.entries.end(),
@@ -61,21 +54,19 @@ Error loopError(const SweepPath& path, const Level& level) {
   const auto ancestor = path.onPath.find(level.id);
   if (ancestor == path.onPath.end()) return {};
   const std::size_t length = path.levels[ancestor->second].pathLength;
-  return {"directory loop: " + level.dir.path + " leads back to " +
-          level.dir.path.substr(0, length)};
+  return {"directory loop: " + level.dir->path + " leads back to " +
+          level.dir->path.substr(0, length)};
 }
 
 Error push(SweepPath& path, Result<platform::File> opened, const platform::DirEntry& entry,
            bool isImage) {
   if (opened.error) return opened.error;
-  Level level{entry, std::move(opened.value), 0, {}, {}, 0, isImage};
-  level.pathLength = level.dir.path.size();
+  Level level{entry,  std::make_shared<const platform::File>(std::move(opened.value)), 0, {}, {}, 0,
+              isImage};
+  level.pathLength = level.dir->path.size();
   Error error = listLevel(level);
   if (!error) error = loopError(path, level);
-  if (error) {
-    path.released.push_back(std::move(level.dir));
-    return error;
-  }
+  if (error) return error;
   if (level.id.known) path.onPath.emplace(level.id, path.levels.size());
   path.levels.push_back(std::move(level));
   thinOut(path);
@@ -86,15 +77,15 @@ Error push(SweepPath& path, Result<platform::File> opened, const platform::DirEn
 Error reopen(SweepPath& path, std::size_t level) {
   Level& below = path.levels[level];
   Result<platform::File> opened =
-      platform::openDirectoryEntry(path.levels[level - 1].dir, below.entry);
+      platform::openDirectoryEntry(*path.levels[level - 1].dir, below.entry);
   if (opened.error) return opened.error;
-  below.dir = std::move(opened.value);
-  const Result<platform::FileId> id = platform::fileId(below.dir);
+  const Result<platform::FileId> id = platform::fileId(opened.value);
   if (id.error) return id.error;
   // Without an id from the file system, the name alone has to do.
   if (below.id.known && !(id.value == below.id)) {
-    return {"directory replaced during the sweep: " + below.dir.path};
+    return {"directory replaced during the sweep: " + opened.value.path};
   }
+  below.dir = std::make_shared<const platform::File>(std::move(opened.value));
   return {};
 }
 
@@ -106,7 +97,7 @@ Error enterTop(SweepPath& path, const std::string& dir) {
 
 Error enter(SweepPath& path, const platform::DirEntry& entry, bool isImage) {
   if (Error error = holdDeepest(path)) return error;
-  const platform::File& parent = path.levels.back().dir;
+  const platform::File& parent = *path.levels.back().dir;
   return push(path, platform::openDirectoryEntry(parent, entry), entry, isImage);
 }
 
@@ -119,15 +110,11 @@ void leave(SweepPath& path) {
 Error holdDeepest(SweepPath& path) {
   const std::size_t deepest = path.levels.size() - 1;
   std::size_t open = deepest;
-  while (!isOpen(path.levels[open].dir)) --open;  // the top always is
+  while (!path.levels[open].dir) --open;  // the top always is
   for (std::size_t level = open + 1; level <= deepest; ++level) {
     if (Error error = reopen(path, level)) return error;
     // A level opened on the way and not kept has served no one else yet.
-    if (level - 1 > open && !keepsHandle(level - 1, deepest)) {
-      platform::File passed = std::move(path.levels[level - 1].dir);
-      path.levels[level - 1].dir = {};
-      platform::closeFile(passed);
-    }
+    if (level - 1 > open && !keepsHandle(level - 1, deepest)) release(path, level - 1);
   }
   return {};
 }

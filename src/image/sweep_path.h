@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,7 +12,9 @@
 // One directory on the path from the top of the sweep to where it stands.
 struct Level {
   platform::DirEntry entry;    // as listed in the level above; the top's name is the path given
-  platform::File dir;          // closed (handle -1, no path) while the handle limit keeps it shut
+  // None while the handle limit keeps it shut. Images of the directory that
+  // are still to be checked share it, so it closes once the last is checked.
+  std::shared_ptr<const platform::File> dir;
   std::size_t pathLength = 0;  // of dir.path, which begins the path of every level below
   platform::FileId id;
   std::vector<platform::DirEntry> entries;  // in byte order of the names
@@ -29,8 +32,6 @@ inline constexpr std::size_t kMaxHeldDirectories = 32;
 struct SweepPath {
   std::vector<Level> levels;
   std::map<platform::FileId, std::size_t> onPath;  // the level of each directory on the path
-  // Handles given up; the caller closes them, once nothing still uses them.
-  std::vector<platform::File> released;
 };
 
 // Opens and lists the top of the sweep.

@@ -36,7 +36,6 @@ class Chain : public ::testing::Test {
     ASSERT_FALSE(enterTop(path, top.string()));
     for (std::size_t i = 0; i < depth; ++i) {
       ASSERT_FALSE(enter(path, listed("d"), false)) << i;
-      closeReleased();
       ASSERT_LE(heldHandles(), kMaxHeldDirectories) << i;
     }
   }
@@ -51,18 +50,12 @@ class Chain : public ::testing::Test {
   }
 
   std::size_t heldHandles() const {
-    return static_cast<std::size_t>(std::count_if(
-        path.levels.begin(), path.levels.end(), [](const Level& l) { return l.dir.handle != -1; }));
-  }
-
-  void closeReleased() {
-    for (platform::File& dir : path.released) platform::closeFile(dir);
-    path.released.clear();
+    return static_cast<std::size_t>(std::count_if(path.levels.begin(), path.levels.end(),
+                                                  [](const Level& l) { return l.dir != nullptr; }));
   }
 
   void closeAll() {
     while (!path.levels.empty()) leave(path);
-    closeReleased();
   }
 
   fs::path top;
@@ -78,9 +71,8 @@ TEST_F(Chain, DeepWalkHoldsFewHandlesAndReopensWhatWasListed) {
     leave(path);
     const Error error = holdDeepest(path);
     ASSERT_FALSE(error) << error.text;
-    closeReleased();
     EXPECT_LE(heldHandles(), kMaxHeldDirectories);
-    const platform::File& dir = path.levels.back().dir;
+    const platform::File& dir = *path.levels.back().dir;
     EXPECT_EQ(dir.path, level(path.levels.size() - 1).string());
     EXPECT_EQ(platform::fileId(dir).value, path.levels.back().id);
   }
@@ -93,7 +85,7 @@ TEST_F(Chain, LevelReplacedWhileClosedIsAnError) {
   leave(path);
   leave(path);
   const std::size_t closed = path.levels.size() - 1;
-  ASSERT_EQ(path.levels[closed].dir.handle, -1) << "pick a level that the path closed";
+  ASSERT_EQ(path.levels[closed].dir, nullptr) << "pick a level that the path closed";
   fs::rename(level(closed), top / "moved");
   fs::create_directory(level(closed));
   EXPECT_EQ(holdDeepest(path).text,

@@ -30,8 +30,10 @@ bool headerCutShort(const RomHeader& header, const CheckSettings& settings, Imag
   return true;
 }
 
-void verify(const platform::File& file, const RomHeader& header, ImageResult& result) {
-  Result<std::vector<std::string>> failed = verifyChecksums(file, header.bytes, result.size);
+void verify(const platform::File& file, const RomHeader& header, ImageResult& result,
+            const std::atomic<bool>* ending) {
+  Result<std::vector<std::string>> failed =
+      verifyChecksums(file, header.bytes, result.size, ending);
   if (failed.error) return giveUp(result, std::move(failed.error));
   if (failed.value.empty()) return;
   result.outcome = ImageOutcome::kCorrupt;
@@ -40,7 +42,8 @@ void verify(const platform::File& file, const RomHeader& header, ImageResult& re
 }
 
 void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
-                  const CheckSettings& settings, ImageResult& result) {
+                  const CheckSettings& settings, const std::atomic<bool>* ending,
+                  ImageResult& result) {
   const Result<platform::FileStatus> status = platform::fileStatus(file);
   if (status.error) return giveUp(result, status.error);
   result.size = status.value.size;
@@ -63,7 +66,7 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
   }
   result.outcome = sizeOutcome(result.maxRomSize, result.size);
   if (result.outcome != ImageOutcome::kFits) result.failures.push_back(result.outcome);
-  if (settings.verify) verify(file, header.value, result);
+  if (settings.verify) verify(file, header.value, result, ending);
 }
 
 }  // namespace
@@ -74,7 +77,8 @@ ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int
 }
 
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
-                     const RomConfigs& romConfigs, const CheckSettings& settings) {
+                     const RomConfigs& romConfigs, const CheckSettings& settings,
+                     const std::atomic<bool>* ending) {
   const auto start = std::chrono::steady_clock::now();
   ImageResult result;
   result.name = name;
@@ -84,7 +88,7 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
     return result;
   }
   platform::File& file = opened.value;
-  checkOpenRom(file, romConfigs, settings, result);
+  checkOpenRom(file, romConfigs, settings, ending, result);
   // Only what the checks need is read: a large sweep must not hold files open.
   const Error closed = platform::closeFile(file);
   if (closed && !result.problem) giveUp(result, closed);

@@ -1,9 +1,10 @@
 #include "image/validate_rom_dir.h"
 
+#include <optional>
 #include <utility>
 
-#include "image/read_ahead.h"
 #include "image/sweep_path.h"
+#include "image/sweep_queue.h"
 #include "image/sweep_results.h"
 #include "image/validate_rom.h"
 #include "platform/path.h"
@@ -14,27 +15,13 @@ namespace {
 struct Sweep {
   const std::string& root;
   SweepPath path;
-  ReadAhead& ahead;
-  const RomConfigs& romConfigs;
+  SweepQueue& queue;
   const CheckSettings& settings;
   const ResultSink& sink;
   bool allFit = true;
 };
 
 bool isImageName(std::string_view name) { return name.ends_with(".trx"); }
-
-// Only what a listing cannot tell apart needs its own look.
-bool mayBeDirectory(const platform::DirEntry& entry) {
-  return entry.kind == platform::EntryKind::kDirectory ||
-         entry.kind == platform::EntryKind::kUnknown;
-}
-
-Result<bool> isDirectory(const platform::File& dir, const platform::DirEntry& entry) {
-  if (entry.kind == platform::EntryKind::kUnknown) {
-    return platform::entryIsDirectory(dir, entry);
-  }
-  return {entry.kind == platform::EntryKind::kDirectory, {}};
-}
 
 // Folds one result's verdict in; an error from the sink ends the run.
 Error report(Sweep& sweep, ImageResult result) {
@@ -44,55 +31,79 @@ Error report(Sweep& sweep, ImageResult result) {
   return fits.error;
 }
 
-// Reports the oldest results read ahead for as long as `more` says so.
-Error reportReadAhead(Sweep& sweep, bool (*more)(const ReadAhead&)) {
-  while (more(sweep.ahead)) {
-    if (Error error = report(sweep, handBack(sweep.ahead))) return error;
+// Reports the results the queue hands back in order: those due, or all.
+Error handBack(Sweep& sweep, bool all) {
+  while (std::optional<ImageResult> result = all ? sweep.queue.takeAny() : sweep.queue.takeDue()) {
+    if (Error error = report(sweep, std::move(*result))) return error;
   }
   return {};
 }
 
-Error reportAllReadAhead(Sweep& sweep) { return reportReadAhead(sweep, hasResultsAhead); }
-
-// Makes room to read more ahead.
-Error reportDueReadAhead(Sweep& sweep) { return reportReadAhead(sweep, mustHandBack); }
-
-// A problem met by the walk comes after the images read ahead before it, and
-// only when none of them has one.
-Error inTurn(Sweep& sweep, Error problem) {
-  if (!problem) return {};
-  if (Error earlier = reportAllReadAhead(sweep)) return earlier;
+// A problem met by the walk comes after the results before it, and only when
+// none of them has one.
+Error endWith(Sweep& sweep, Error problem) {
+  if (Error earlier = handBack(sweep, true)) return earlier;
   return problem;
 }
 
-// What the walk itself finds is reported after the images read ahead before it.
-Error reportInTurn(Sweep& sweep, ImageResult result) {
-  if (Error earlier = reportAllReadAhead(sweep)) return earlier;
-  return report(sweep, std::move(result));
-}
+enum class Visit { kSkip, kEnter, kCheckAhead, kCheckInTurn, kMiscased };
 
-// Checks `entry`, listed in the deepest level, here and now, after everything
-// read ahead: whatever is not a regular file, so that nothing is opened that
-// the sweep one image at a time would not open.
-Error checkInTurn(Sweep& sweep, const platform::DirEntry& entry) {
-  if (Error error = reportAllReadAhead(sweep)) return error;
-  if (Error error = holdDeepest(sweep.path)) return error;
-  const platform::File& dir = sweep.path.levels.back().dir;
-  return report(sweep, checkRom(platform::openEntry(dir, entry), entry.name, sweep.romConfigs,
-                                sweep.settings));
-}
-
-// A subdirectory, or what may be one, that the sweep cannot go into is a
-// result of its own.
-Error enterOrReport(Sweep& sweep, const platform::DirEntry& entry, bool image) {
-  const platform::File& dir = sweep.path.levels.back().dir;
-  const std::string path = platform::entryPath(dir, entry.name);
-  const Result<bool> directory = isDirectory(dir, entry);
-  if (directory.error) return reportInTurn(sweep, unsweptEntry(path, directory.error));
-  if (!directory.value) return image ? checkInTurn(sweep, entry) : Error{};
-  if (Error error = enter(sweep.path, entry, image)) {
-    return reportInTurn(sweep, unsweptEntry(path, error));
+// What the sweep does with an entry of a known kind. Only a regular file is
+// checked ahead: whatever else is opened when one image at a time would open it.
+Visit visitOf(platform::EntryKind kind, std::string_view name, const CheckSettings& settings) {
+  if (kind == platform::EntryKind::kDirectory) return Visit::kEnter;
+  if (isImageName(name)) {
+    return kind == platform::EntryKind::kFile ? Visit::kCheckAhead : Visit::kCheckInTurn;
   }
+  if (settings.strict && hasMiscasedImageExtension(name)) return Visit::kMiscased;
+  return Visit::kSkip;
+}
+
+// A link, or an entry of a file system whose listing does not say, is looked
+// at for what it leads to; what cannot be looked at is a result of its own.
+Result<Visit> resolvedVisit(const Sweep& sweep, const platform::DirEntry& entry) {
+  if (entry.kind != platform::EntryKind::kUnknown) {
+    return {visitOf(entry.kind, entry.name, sweep.settings), {}};
+  }
+  const Result<bool> directory = platform::entryIsDirectory(*sweep.path.levels.back().dir, entry);
+  if (directory.error) return {Visit::kSkip, directory.error};
+  const auto kind = directory.value ? platform::EntryKind::kDirectory : platform::EntryKind::kOther;
+  return {visitOf(kind, entry.name, sweep.settings), {}};
+}
+
+// The one thing the walk does with an entry of the deepest level.
+void visit(Sweep& sweep, platform::DirEntry entry) {
+  const std::shared_ptr<const platform::File> dir = sweep.path.levels.back().dir;
+  const Result<Visit> visit = resolvedVisit(sweep, entry);
+  if (visit.error) {
+    return sweep.queue.addResult(unsweptEntry(platform::entryPath(*dir, entry.name), visit.error));
+  }
+  switch (visit.value) {
+    case Visit::kSkip:
+      return;
+    case Visit::kEnter:
+      if (Error error = enter(sweep.path, entry, isImageName(entry.name))) {
+        sweep.queue.addResult(unsweptEntry(platform::entryPath(*dir, entry.name), error));
+      }
+      return;
+    case Visit::kCheckAhead:
+      return sweep.queue.addImage(dir, std::move(entry));
+    case Visit::kCheckInTurn:
+      return sweep.queue.addInTurn(dir, std::move(entry));
+    case Visit::kMiscased:
+      return sweep.queue.addResult(miscasedImage(platform::entryPath(*dir, entry.name)));
+  }
+}
+
+// A directory named like an image is checked as one once it is swept.
+Error leaveLevel(Sweep& sweep) {
+  Level& level = sweep.path.levels.back();
+  const bool image = level.isImage;
+  platform::DirEntry entry = std::move(level.entry);
+  leave(sweep.path);
+  if (!image) return {};
+  if (Error error = holdDeepest(sweep.path)) return error;
+  sweep.queue.addInTurn(sweep.path.levels.back().dir, std::move(entry));
   return {};
 }
 
@@ -100,52 +111,22 @@ Error enterOrReport(Sweep& sweep, const platform::DirEntry& entry, bool image) {
 // level once it has none left.
 Error step(Sweep& sweep) {
   Level& level = sweep.path.levels.back();
-  if (level.next == level.entries.size()) {
-    const bool image = level.isImage;
-    const platform::DirEntry entry = level.entry;
-    leave(sweep.path);
-    return image ? checkInTurn(sweep, entry) : Error{};
-  }
-  const platform::DirEntry entry = level.entries[level.next++];
-  const bool image = isImageName(entry.name);
-  if (!mayBeDirectory(entry) && !image &&
-      !(sweep.settings.strict && hasMiscasedImageExtension(entry.name))) {
-    return {};
-  }
-  if (Error error = holdDeepest(sweep.path)) return inTurn(sweep, error);
-  const platform::File& dir = sweep.path.levels.back().dir;
-  if (image && entry.kind == platform::EntryKind::kFile && readsAhead(sweep.ahead)) {
-    if (Error error = reportDueReadAhead(sweep)) return error;
-    handIn(sweep.ahead, dir, entry);
-    return {};
-  }
-  if (mayBeDirectory(entry)) return enterOrReport(sweep, entry, image);
-  if (image) return checkInTurn(sweep, entry);
-  return reportInTurn(sweep, miscasedImage(platform::entryPath(dir, entry.name)));
-}
-
-// Directories the path gave up close once the images read ahead in them are
-// reported.
-Error passOnReleased(Sweep& sweep) {
-  for (platform::File& dir : sweep.path.released) closeWhenRead(sweep.ahead, std::move(dir));
-  sweep.path.released.clear();
-  return reportDueReadAhead(sweep);
+  if (level.next == level.entries.size()) return leaveLevel(sweep);
+  platform::DirEntry entry = std::move(level.entries[level.next++]);
+  const bool unknown = entry.kind == platform::EntryKind::kUnknown;
+  if (!unknown && visitOf(entry.kind, entry.name, sweep.settings) == Visit::kSkip) return {};
+  if (Error error = holdDeepest(sweep.path)) return error;
+  visit(sweep, std::move(entry));
+  return {};
 }
 
 Error sweepTree(Sweep& sweep, const std::string& dir) {
   if (Error error = enterTop(sweep.path, dir)) return error;
   while (!sweep.path.levels.empty()) {
-    if (Error error = step(sweep)) return error;
-    if (Error error = passOnReleased(sweep)) return error;
+    if (Error error = step(sweep)) return endWith(sweep, error);
+    if (Error error = handBack(sweep, false)) return error;
   }
-  return reportAllReadAhead(sweep);
-}
-
-// However the sweep ends, no worker outlives it.
-void endSweep(Sweep& sweep) {
-  stopReadAhead(sweep.ahead);
-  while (!sweep.path.levels.empty()) leave(sweep.path);
-  for (platform::File& released : sweep.path.released) platform::closeFile(released);
+  return handBack(sweep, true);
 }
 
 }  // namespace
@@ -153,16 +134,11 @@ void endSweep(Sweep& sweep) {
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
 Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
                             const CheckSettings& settings, int threads, const ResultSink& sink) {
-  ReadAhead ahead;
-  startReadAhead(ahead, threads, romConfigs, settings);
-  Sweep sweep{dir, {}, ahead, romConfigs, settings, sink};
-  Error error;
-  try {
-    error = sweepTree(sweep, dir);
-  } catch (...) {  // memory that ran out, here or in a worker
-    endSweep(sweep);
-    throw;
-  }
-  endSweep(sweep);
+  SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
+                                const std::atomic<bool>& ending) {
+    return checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending);
+  });
+  Sweep sweep{dir, {}, queue, settings, sink};
+  const Error error = sweepTree(sweep, dir);
   return {sweep.allFit && !error, error};
 }

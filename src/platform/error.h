@@ -8,6 +8,9 @@ struct Error {
   // The system's own words alone ("Permission denied"), when the system made
   // the error, for a report that names the path apart.
   std::string systemText;
+  // The system lacked the means (open files, memory) rather than found fault
+  // with the file: the same request may well succeed once fewer are made at once.
+  bool outOfResources = false;
 
   explicit operator bool() const { return !text.empty(); }
 };

@@ -26,8 +26,9 @@ namespace {
 int descriptor(const File& file) { return static_cast<int>(file.handle); }
 
 Error systemError(const char* operation, const std::string& path) {
+  const bool outOfResources = errno == EMFILE || errno == ENFILE || errno == ENOMEM;
   std::string text = std::strerror(errno);
-  return {std::string(operation) + " " + path + ": " + text, std::move(text)};
+  return {std::string(operation) + " " + path + ": " + text, std::move(text), outOfResources};
 }
 
 std::string joined(const File& dir, const std::string& name) {
@@ -86,6 +87,10 @@ EntryKind entryKind(unsigned char type) {
 
 }  // namespace
 
+File::~File() {
+  if (handle != -1) ::close(descriptor(*this));
+}
+
 // A closed pipe never gets here: SIGPIPE ends the process first, unless the
 // parent chose to ignore it.
 Error writeStream(Stream stream, std::string_view text) {
@@ -110,6 +115,12 @@ std::string localTimestamp() {
   char text[32];
   std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local);
   return text;
+}
+
+std::chrono::nanoseconds processorTime() {
+  timespec used{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
 Result<std::string> executablePath() {

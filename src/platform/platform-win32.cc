@@ -56,6 +56,13 @@ bool heldByAnother(DWORD code) {
   return code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
 }
 
+bool isOutOfResources(DWORD code) {
+  return code == ERROR_TOO_MANY_OPEN_FILES || code == ERROR_NOT_ENOUGH_MEMORY ||
+         code == ERROR_OUTOFMEMORY || code == ERROR_NO_SYSTEM_RESOURCES ||
+         code == ERROR_NONPAGED_SYSTEM_RESOURCES || code == ERROR_PAGED_SYSTEM_RESOURCES ||
+         code == ERROR_COMMITMENT_LIMIT;
+}
+
 namespace {
 
 HANDLE handleOf(const File& file) { return std::bit_cast<HANDLE>(file.handle); }
@@ -79,7 +86,8 @@ std::string describe(DWORD code) {
 // can change it.
 Error systemError(const char* operation, const std::string& path, DWORD code = GetLastError()) {
   std::string text = describe(code);
-  return {std::string(operation) + " " + path + ": " + text, std::move(text)};
+  return {std::string(operation) + " " + path + ": " + text, std::move(text),
+          isOutOfResources(code)};
 }
 
 // "C:" alone names the drive's current directory, so "C:" and "fw.trx" join
@@ -249,6 +257,10 @@ void appendEntries(const char* buffer, std::vector<DirEntry>& entries) {
 
 }  // namespace
 
+File::~File() {
+  if (handle != -1) CloseHandle(handleOf(*this));
+}
+
 // A program started without standard handles has no output to lose; only its
 // exit code is asked for.
 Error writeStream(Stream stream, std::string_view text) {
@@ -271,6 +283,16 @@ std::string localTimestamp() {
   std::snprintf(text, sizeof text, "%04d/%02d/%02d %02d:%02d:%02d", now.wYear, now.wMonth, now.wDay,
                 now.wHour, now.wMinute, now.wSecond);
   return text;
+}
+
+// The system counts in steps of 100 ns.
+std::chrono::nanoseconds processorTime() {
+  FILETIME created{}, exited{}, kernel{}, user{};
+  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<std::int64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+  };
+  return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
 }
 
 // The buffer grows until the whole path fits, for paths beyond MAX_PATH.

@@ -32,6 +32,10 @@ bool informationRefused(DWORD code);
 FileId idOf(const FILE_ID_INFO& info);
 FileId idOf(const BY_HANDLE_FILE_INFORMATION& info);
 
+// Whether the system lacked the handles or the memory for a request, which
+// fewer requests at once may not.
+bool isOutOfResources(DWORD code);
+
 // Another program may hold a file unshared, or part of it locked, for a
 // moment: a virus scanner, or a build step still closing what it wrote.
 bool heldByAnother(DWORD code);

@@ -4,10 +4,12 @@
 // one definition in platform-posix.cc and one in platform-win32.cc; nothing
 // above this layer knows which one it runs on.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/error.h"
@@ -31,13 +33,32 @@ Error writeStream(Stream stream, std::string_view text);
 bool isConsole(Stream stream);
 
 std::string localTimestamp();  // "YYYY/MM/DD hh:mm:ss"
+// The processor time the process has used so far, all its threads together.
+std::chrono::nanoseconds processorTime();
 
 Result<std::string> executablePath();
 std::string environmentVariable(const char* name);  // empty when unset
 
-// An open file or directory. `handle` is the system's own (a descriptor or a
-// HANDLE); `path` is how to name it in messages and how to reach it again.
+// An open file or directory, closed when it goes out of scope; closeFile
+// closes it sooner, for whoever wants to hear that closing failed. `handle` is
+// the system's own (a descriptor or a HANDLE), -1 when none is open; `path` is
+// how to name it in messages and how to reach it again. Only one owner closes
+// a handle, so a File moves and never copies.
 struct File {
+  File() = default;
+  File(std::intptr_t handle, std::string path) : handle(handle), path(std::move(path)) {}
+  File(File&& other) noexcept
+      : handle(std::exchange(other.handle, -1)), path(std::move(other.path)) {}
+  File& operator=(File&& other) noexcept {
+    File replaced(std::move(*this));
+    handle = std::exchange(other.handle, -1);
+    path = std::move(other.path);
+    return *this;
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
   std::intptr_t handle = -1;
   std::string path;
 };
