@@ -21,6 +21,7 @@ add_executable(unit_tests
   src/image/not_an_image_test.cc
   src/image/sweep_queue_test.cc
   src/image/sweep_results_test.cc
+  src/image/sweep_entry_test.cc
   src/image/sweep_path_test.cc
   src/options_test.cc
   src/platform/crc32_test.cc

@@ -165,6 +165,18 @@ TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
   EXPECT_EQ(outcome.status, kErrorStatus);
 }
 
+// A link is no regular file by its listing; its name counts all the same.
+TEST_F(PosixEndToEnd, StrictNotesALinkNamedInAnotherLetterCase) {
+  writeImage(dir / "roms" / "real.bin", "DEMO-1", 14680064);
+  fs::create_symlink("real.bin", dir / "roms" / "FW.TRX");
+  const Outcome outcome = run({"-strict", "-c", catalogue(), "-d", utf8(dir / "roms")});
+  EXPECT_EQ(outcome.out, "Err: " + utf8(dir / "roms" / "FW.TRX") +
+                             ": not checked: the extension is not exactly .trx\n"
+                             "Err: no image (*.trx) found under " +
+                             utf8(dir / "roms") + "\nError\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
 TEST_F(PosixEndToEnd, LinkedDirectoriesAreSwept) {
   writeImage(dir / "elsewhere" / "fw.trx", "DEMO-1", 14680064);
   fs::create_directories(dir / "roms");

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "image/sweep_entry.h"
 #include "image/sweep_path.h"
 #include "image/sweep_queue.h"
 #include "image/sweep_results.h"
@@ -20,8 +21,6 @@ struct Sweep {
   const ResultSink& sink;
   bool allFit = true;
 };
-
-bool isImageName(std::string_view name) { return name.ends_with(".trx"); }
 
 // Folds one result's verdict in; an error from the sink ends the run.
 Error report(Sweep& sweep, ImageResult result) {
@@ -46,35 +45,10 @@ Error endWith(Sweep& sweep, Error problem) {
   return problem;
 }
 
-enum class Visit { kSkip, kEnter, kCheckAhead, kCheckInTurn, kMiscased };
-
-// What the sweep does with an entry of a known kind. Only a regular file is
-// checked ahead: whatever else is opened when one image at a time would open it.
-Visit visitOf(platform::EntryKind kind, std::string_view name, const CheckSettings& settings) {
-  if (kind == platform::EntryKind::kDirectory) return Visit::kEnter;
-  if (isImageName(name)) {
-    return kind == platform::EntryKind::kFile ? Visit::kCheckAhead : Visit::kCheckInTurn;
-  }
-  if (settings.strict && hasMiscasedImageExtension(name)) return Visit::kMiscased;
-  return Visit::kSkip;
-}
-
-// A link, or an entry of a file system whose listing does not say, is looked
-// at for what it leads to; what cannot be looked at is a result of its own.
-Result<Visit> resolvedVisit(const Sweep& sweep, const platform::DirEntry& entry) {
-  if (entry.kind != platform::EntryKind::kUnknown) {
-    return {visitOf(entry.kind, entry.name, sweep.settings), {}};
-  }
-  const Result<bool> directory = platform::entryIsDirectory(*sweep.path.levels.back().dir, entry);
-  if (directory.error) return {Visit::kSkip, directory.error};
-  const auto kind = directory.value ? platform::EntryKind::kDirectory : platform::EntryKind::kOther;
-  return {visitOf(kind, entry.name, sweep.settings), {}};
-}
-
 // The one thing the walk does with an entry of the deepest level.
 void visit(Sweep& sweep, platform::DirEntry entry) {
   const std::shared_ptr<const platform::File> dir = sweep.path.levels.back().dir;
-  const Result<Visit> visit = resolvedVisit(sweep, entry);
+  const Result<Visit> visit = visitOf(*dir, entry, sweep.settings.strict);
   if (visit.error) {
     return sweep.queue.addResult(unsweptEntry(platform::entryPath(*dir, entry.name), visit.error));
   }
@@ -113,8 +87,7 @@ Error step(Sweep& sweep) {
   Level& level = sweep.path.levels.back();
   if (level.next == level.entries.size()) return leaveLevel(sweep);
   platform::DirEntry entry = std::move(level.entries[level.next++]);
-  const bool unknown = entry.kind == platform::EntryKind::kUnknown;
-  if (!unknown && visitOf(entry.kind, entry.name, sweep.settings) == Visit::kSkip) return {};
+  if (visitByListing(entry, sweep.settings.strict) == Visit::kSkip) return {};
   if (Error error = holdDeepest(sweep.path)) return error;
   visit(sweep, std::move(entry));
   return {};
