@@ -366,6 +366,9 @@ kill -"$1" $run; wait $run; status=$?; kill $writer; echo "status $status")";
 // and the run ends naming it as given. The other report, here on standard
 // output, says why.
 TEST_F(PosixEndToEnd, ReportWriteThatFailsOnceLeavesTheOlderReport) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' own writes would fail in place of the report's";
+#endif
   for (int n = 0; n < 400; ++n) {
     writeImage(dir / "roms" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1", 14680064);
   }
