@@ -11,7 +11,7 @@
 
 // One directory on the path from the top of the sweep to where it stands.
 struct Level {
-  platform::DirEntry entry;    // as listed in the level above; the top's name is the path given
+  platform::DirEntry entry;  // as listed in the level above; the top's name is the path given
   // None while the handle limit keeps it shut. Images of the directory that
   // are still to be checked share it, so it closes once the last is checked.
   std::shared_ptr<const platform::File> dir;
