@@ -165,6 +165,29 @@ TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
   EXPECT_EQ(outcome.status, kErrorStatus);
 }
 
+// Threads that run out of open files, with opens slowed so that many are
+// open at once, change nothing: each image they could not open is checked
+// again in its turn, as one image at a time checks it.
+TEST_F(PosixEndToEnd, OpenFileLimitChangesNoResult) {
+  for (int n = 0; n < 150; ++n) {
+    writeImage(dir / "roms" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1",
+               n % 7 == 3 ? kDemoMax + 1 : 14680064);
+  }
+  const auto sweep = [&](const char* jobs) {
+    return runInShell(
+        R"(ulimit -n 12; exec strace -f -o /dev/null -e trace=openat )"
+        R"(-e inject=openat:delay_enter=2000 "$0" "$@")",
+        {"-j", jobs, "-c", catalogue(), "-d", utf8(dir / "roms")});
+  };
+  const Outcome one = sweep("1");
+  ASSERT_EQ(one.err, "");
+  ASSERT_EQ(one.status, kErrorStatus);
+  const Outcome many = sweep("64");
+  EXPECT_EQ(many.out, one.out);
+  EXPECT_EQ(many.err, "");
+  EXPECT_EQ(many.status, kErrorStatus);
+}
+
 // A link is no regular file by its listing; its name counts all the same.
 TEST_F(PosixEndToEnd, StrictNotesALinkNamedInAnotherLetterCase) {
   writeImage(dir / "roms" / "real.bin", "DEMO-1", 14680064);

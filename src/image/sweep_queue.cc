@@ -190,24 +190,27 @@ void SweepQueue::checkAhead(std::uint64_t item, std::unique_lock<std::mutex>& lo
   if (item == awaited_) resultWaiting_.notify_one();
 }
 
-// As one image at a time would check it. When the system still lacks the
-// means, the checks ahead are let finish and none started, and it is checked
-// once more with nothing else open beside it.
+// As one image at a time would check it.
 void SweepQueue::checkInTurn(Slot& oldest) {
   ImageResult result = check_(*oldest.dir, oldest.entry, ending_);
-  if (result.problem.outOfResources && !workers_.empty()) {
-    std::unique_lock lock(mutex_);
-    const std::size_t allowed = allowed_;
-    allowed_ = 0;
-    checkEnded_.wait(lock, [&] { return checking_ == 0; });
-    lock.unlock();
-    result = check_(*oldest.dir, oldest.entry, ending_);
-    lock.lock();
-    allowed_ = std::max<std::size_t>(1, allowed / 2);
-    shortOfResources_ = true;
+  if (result.problem.outOfResources) {
+    doAlone([&] { result = check_(*oldest.dir, oldest.entry, ending_); });
   }
   oldest.result = std::move(result);
   oldest.state.store(State::kDone, std::memory_order_relaxed);
+}
+
+void SweepQueue::doAlone(const std::function<void()>& again) {
+  if (workers_.empty()) return;
+  std::unique_lock lock(mutex_);
+  const std::size_t allowed = allowed_;
+  allowed_ = 0;
+  checkEnded_.wait(lock, [&] { return checking_ == 0; });
+  lock.unlock();
+  again();
+  lock.lock();
+  allowed_ = std::max<std::size_t>(1, allowed / 2);
+  shortOfResources_ = true;
 }
 
 void SweepQueue::work() {

@@ -63,6 +63,12 @@ class SweepQueue {
   // The oldest result, waiting for it if need be; nothing once all are taken.
   std::optional<ImageResult> takeAny();
 
+  // For what the sweep's thread could not do for want of open files or
+  // memory: lets the checks ahead under way end, does `again` with none
+  // beside it, as one image at a time would, and halves the pool. Without
+  // workers nothing was in the way, and nothing is done again.
+  void doAlone(const std::function<void()>& again);
+
   std::size_t workerCount() const { return workers_.size(); }
 
  private:

@@ -1,5 +1,6 @@
 #include "image/validate_rom_dir.h"
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -45,10 +46,19 @@ Error endWith(Sweep& sweep, Error problem) {
   return problem;
 }
 
+// What the walk could not do for want of open files or memory is done once
+// more with no check ahead beside it, as one image at a time would do it.
+Error alone(Sweep& sweep, const std::function<Error()>& walk) {
+  Error error = walk();
+  if (error.outOfResources) sweep.queue.doAlone([&] { error = walk(); });
+  return error;
+}
+
 // The one thing the walk does with an entry of the deepest level.
 void visit(Sweep& sweep, platform::DirEntry entry) {
   const std::shared_ptr<const platform::File> dir = sweep.path.levels.back().dir;
-  const Result<Visit> visit = visitOf(*dir, entry, sweep.settings.strict);
+  Result<Visit> visit;
+  alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings.strict)).error; });
   if (visit.error) {
     return sweep.queue.addResult(unsweptEntry(platform::entryPath(*dir, entry.name), visit.error));
   }
@@ -56,7 +66,8 @@ void visit(Sweep& sweep, platform::DirEntry entry) {
     case Visit::kSkip:
       return;
     case Visit::kEnter:
-      if (Error error = enter(sweep.path, entry, isImageName(entry.name))) {
+      if (Error error =
+              alone(sweep, [&] { return enter(sweep.path, entry, isImageName(entry.name)); })) {
         sweep.queue.addResult(unsweptEntry(platform::entryPath(*dir, entry.name), error));
       }
       return;
@@ -76,7 +87,7 @@ Error leaveLevel(Sweep& sweep) {
   platform::DirEntry entry = std::move(level.entry);
   leave(sweep.path);
   if (!image) return {};
-  if (Error error = holdDeepest(sweep.path)) return error;
+  if (Error error = alone(sweep, [&] { return holdDeepest(sweep.path); })) return error;
   sweep.queue.addInTurn(sweep.path.levels.back().dir, std::move(entry));
   return {};
 }
@@ -88,7 +99,7 @@ Error step(Sweep& sweep) {
   if (level.next == level.entries.size()) return leaveLevel(sweep);
   platform::DirEntry entry = std::move(level.entries[level.next++]);
   if (visitByListing(entry, sweep.settings.strict) == Visit::kSkip) return {};
-  if (Error error = holdDeepest(sweep.path)) return error;
+  if (Error error = alone(sweep, [&] { return holdDeepest(sweep.path); })) return error;
   visit(sweep, std::move(entry));
   return {};
 }
