@@ -100,6 +100,11 @@ if(NOT CMAKE_CROSSCOMPILING)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/readme_recipe_test.sh
                    ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/readme-recipe
                    $<TARGET_FILE:rom-size-validator>)
+  # Each option of the usage text in the manual and the README.
+  add_test(NAME documented-options
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/documented_options_test.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR}/docs/rom-size-validator.1
+                   ${CMAKE_CURRENT_SOURCE_DIR}/README.md $<TARGET_FILE:rom-size-validator>)
 endif()
 # Every end-to-end test again with images checked one at a time, which the
 # default checks many at once must never differ from.
