@@ -17,7 +17,7 @@ TEST(VisitOf, EntryOfUnknownKindIsJudgedByWhatItIs) {
   const fs::path folder = fs::temp_directory_path() / "rsv-sweep-entry";
   fs::remove_all(folder);
   fs::create_directories(folder / "old.trx");
-  for (const char* name : {"FW.TRX", "fw.trx", "notes.txt"}) std::ofstream(folder / name) << "x";
+  for (const char* name : {"FW.TRX", "image.trx", "notes.txt"}) std::ofstream(folder / name) << "x";
   platform::File dir = platform::openDirectory(folder.string()).value;
   std::map<std::string, platform::DirEntry> unknown;
   for (platform::DirEntry& entry : platform::listDirectory(dir).value) {
@@ -30,8 +30,8 @@ TEST(VisitOf, EntryOfUnknownKindIsJudgedByWhatItIs) {
     Visit visit;
   };
   const Case cases[] = {
-      {"FW.TRX", true, Visit::kMiscased},    {"FW.TRX", false, Visit::kSkip},
-      {"fw.trx", true, Visit::kCheckInTurn}, {"old.trx", true, Visit::kEnter},
+      {"FW.TRX", true, Visit::kMiscased},       {"FW.TRX", false, Visit::kSkip},
+      {"image.trx", true, Visit::kCheckInTurn}, {"old.trx", true, Visit::kEnter},
       {"notes.txt", true, Visit::kSkip},
   };
   for (const Case& c : cases) {
