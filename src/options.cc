@@ -103,6 +103,9 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   // A word the parser stopped at would otherwise be dropped without a word,
   // as a second image from a shell's wildcard was.
   if (next != arguments.end()) parsed.error = "unexpected argument: " + *next;
+  if (parsed.error.empty() && parsed.options.maxGrowth && parsed.options.baselinePath.empty()) {
+    parsed.error = "flag -max-growth needs -baseline";
+  }
   // Whatever order the switches came in, -gate leaves none of its checks off.
   if (parsed.options.gate) {
     for (const BooleanOption check :

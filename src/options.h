@@ -10,20 +10,22 @@
 
 // The option values; an empty text counts as absent.
 struct Options {
-  std::string romFile;            // -f
-  std::string romDir;             // -d
-  std::string productsPath;       // -c
-  std::string jsonPath;           // -json; "-" is standard output
-  std::string junitPath;          // -junit
-  bool gate = false;              // -gate: every check below that a release gate wants
-  bool keepGoing = false;         // -keep-going
-  bool lint = false;              // -lint
-  std::optional<Amount> minFree;  // -min-free
-  bool strict = false;            // -strict
-  bool verbose = false;           // -v
-  bool verify = false;            // -verify
-  bool version = false;           // -version
-  int jobs = 0;                   // -j; 0: as many as keep the file system busy
+  std::string romFile;              // -f
+  std::string romDir;               // -d
+  std::string productsPath;         // -c
+  std::string jsonPath;             // -json; "-" is standard output
+  std::string junitPath;            // -junit
+  std::string baselinePath;         // -baseline
+  bool gate = false;                // -gate: every check below that a release gate wants
+  bool keepGoing = false;           // -keep-going
+  bool lint = false;                // -lint
+  std::optional<Amount> maxGrowth;  // -max-growth; only with -baseline
+  std::optional<Amount> minFree;    // -min-free
+  bool strict = false;              // -strict
+  bool verbose = false;             // -v
+  bool verify = false;              // -verify
+  bool version = false;             // -version
+  int jobs = 0;                     // -j; 0: as many as keep the file system busy
 };
 
 using TextOption = std::string Options::*;
@@ -40,6 +42,10 @@ struct OptionSpec {
 
 // In order of name, as the usage text lists them.
 inline constexpr OptionSpec kOptionSpecs[] = {
+    {"baseline",
+     "a JSON report of an earlier run: each image's size is compared with the one of the same "
+     "relative path there",
+     &Options::baselinePath},
     {"c", "path to products.json", &Options::productsPath},
     {"d", "rom dir", &Options::romDir},
     {"f", "rom file", &Options::romFile},
@@ -58,6 +64,10 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "sweep goes on",
      &Options::keepGoing},
     {"lint", "point out catalogue mistakes that loading accepts silently", &Options::lint},
+    {"max-growth",
+     "with -baseline, an image that grew by more than this fails: bytes, with KiB, MiB or GiB, "
+     "or a share of its size in the baseline, such as 5%",
+     &Options::maxGrowth},
     {"min-free",
      "an image that fits with less free space than this fails: bytes, with KiB, MiB or GiB, or "
      "a share of its product's maximum, such as 5%",

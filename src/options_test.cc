@@ -92,6 +92,7 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-j"}, {}, "flag needs an argument: -j"},
       {{"-min-free", "64KB"}, {}, "invalid value \"64KB\" for flag -min-free: parse error"},
       {{"-min-free="}, {}, "invalid value \"\" for flag -min-free: parse error"},
+      {{"-max-growth", "5%"}, {}, "flag -max-growth needs -baseline"},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = parseCommandLine(c.arguments);
@@ -118,6 +119,8 @@ TEST(UsageText, ListsTheOptionsByName) {
   EXPECT_EQ(
       usageText("./rsv"),
       "Usage of ./rsv:\n"
+      "  -baseline string\n    \ta JSON report of an earlier run: each image's size is compared "
+      "with the one of the same relative path there\n"
       "  -c string\n    \tpath to products.json\n"
       "  -d string\n    \trom dir\n"
       "  -f string\n    \trom file\n"
@@ -132,6 +135,8 @@ TEST(UsageText, ListsTheOptionsByName) {
       "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a failing "
       "result, and the sweep goes on\n"
       "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+      "  -max-growth amount\n    \twith -baseline, an image that grew by more than this fails: "
+      "bytes, with KiB, MiB or GiB, or a share of its size in the baseline, such as 5%\n"
       "  -min-free amount\n    \tan image that fits with less free space than this fails: "
       "bytes, with KiB, MiB or GiB, or a share of its product's maximum, such as 5%\n"
       "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "

@@ -14,6 +14,7 @@
 #include "options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
+#include "report/baseline.h"
 #include "report/reports.h"
 #include "version.h"
 
@@ -57,20 +58,36 @@ int endWithVerdict(Reports& reports, bool fits) {
   return endDelivered(fits ? 0 : -1);
 }
 
-// Each result on its way from the checks to the reports meets the budgets.
-ResultSink resultSink(const Options& options, Reports& reports) {
-  const Budgets budgets{.minFree = options.minFree};
-  return [budgets, &reports](ImageResult result) {
-    applyBudgets(budgets, result);
+// What stands between the checks and the reports.
+struct Stages {
+  std::optional<Baseline> baseline;
+  Budgets budgets;
+};
+
+// Each result on its way from the checks to the reports meets the baseline,
+// then the budgets, which may measure growth since it.
+ResultSink resultSink(Stages& stages, Reports& reports) {
+  return [&stages, &reports](ImageResult result) {
+    if (stages.baseline) compareWithBaseline(*stages.baseline, result);
+    applyBudgets(stages.budgets, result);
     return reportResult(reports, std::move(result));
   };
 }
 
+// The images of the baseline that the run did not find fail it only when
+// -strict asks for a complete sweep.
+Result<bool> reportGoneImages(const Options& options, const Stages& stages, Reports& reports) {
+  if (!stages.baseline) return {true, {}};
+  const std::vector<std::string> gone = goneImages(*stages.baseline);
+  const bool failing = options.strict && !gone.empty();
+  return {!failing, reportGone(reports, gone, failing)};
+}
+
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
-                   const CheckSettings& settings, Reports& reports) {
+                   const CheckSettings& settings, Stages& stages, Reports& reports) {
   reports.keepGoing = options.keepGoing;
   Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, options.jobs,
-                                     resultSink(options, reports));
+                                     resultSink(stages, reports));
   if (!fits.error && options.strict && !reports.imageFound) {
     fits.error = reportRunFinding(reports, "no image (*.trx) found under " + options.romDir);
     fits.value = false;
@@ -81,7 +98,7 @@ Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
 // With -lint alone the findings are the text report; beside images they come
 // first, on the stream that does not carry the blocks.
 Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
-                     const std::string& findingText, Reports& reports) {
+                     const std::string& findingText, Stages& stages, Reports& reports) {
   const bool noImages = options.romFile.empty() && options.romDir.empty();
   if (noImages && !options.lint) return {false, {"invalid param..."}};
   if (!options.romFile.empty() && !options.romDir.empty()) {
@@ -97,12 +114,20 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
   // The file -f names is the argument itself: its problems stay fatal.
   const Result<bool> fits =
       !options.romFile.empty()
-          ? validateRom(options.romFile, romConfigs, settings, resultSink(options, reports))
-          : sweep(options, romConfigs, settings, reports);
-  return {fits.value && findingText.empty(), fits.error};
+          ? validateRom(options.romFile, romConfigs, settings, resultSink(stages, reports))
+          : sweep(options, romConfigs, settings, stages, reports);
+  if (fits.error) return fits;
+  const Result<bool> complete = reportGoneImages(options, stages, reports);
+  return {fits.value && complete.value && findingText.empty(), complete.error};
 }
 
 Result<bool> check(const Options& options, Reports& reports) {
+  Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth}};
+  if (!options.baselinePath.empty()) {
+    Result<Baseline> baseline = readBaseline(options.baselinePath);
+    if (baseline.error) return {false, baseline.error};
+    stages.baseline = std::move(baseline.value);
+  }
   CatalogueOrigin origin = catalogueOrigin(options.productsPath);
   const Result<LoadedCatalogue> catalogue = loadRomConfigs(origin);
   if (catalogue.error) return {false, catalogue.error};
@@ -111,7 +136,7 @@ Result<bool> check(const Options& options, Reports& reports) {
   if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
   noteCatalogue(reports, origin, romConfigs.size(), findings);
   const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
-  return runMode(options, romConfigs, findingText, reports);
+  return runMode(options, romConfigs, findingText, stages, reports);
 }
 
 // Memory that runs out while checking ends the run like any other problem;

@@ -171,6 +171,7 @@ TEST_F(Verify, KeepsEveryFailureOfAnImage) {
                                               {"unknownProduct", 1},
                                               {"corrupt", 2},
                                               {"lowHeadroom", 0},
+                                              {"grewTooMuch", 0},
                                               {"notChecked", 0},
                                               {"notSwept", 0}}));
   const std::string junit = contentOf(utf8(dir / "report.xml"));

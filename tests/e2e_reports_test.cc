@@ -56,6 +56,7 @@ TEST_F(Reports, JsonNamesEachImageByItsPath) {
                                     {"unknownProduct", 0},
                                     {"corrupt", 0},
                                     {"lowHeadroom", 0},
+                                    {"grewTooMuch", 0},
                                     {"notChecked", 0},
                                     {"notSwept", 0}}));
   EXPECT_EQ(report["findings"], Json::array());
@@ -273,6 +274,109 @@ TEST_F(Reports, MinFreeFailsAnImageThatLeavesTooLittleRoom) {
   EXPECT_NE(junit.find(R"(tests="2" failures="1" errors="0")"), std::string::npos) << junit;
   EXPECT_NE(junit.find("<failure message=\"" + std::string(finding) + "\"/>"), std::string::npos)
       << junit;
+}
+
+// Since the baseline a.trx grew by 120 KiB, b.trx shrank by 8 KiB, c.trx is
+// gone and d.trx is new.
+class Baselines : public Reports {
+ protected:
+  void SetUp() override {
+    Reports::SetUp();
+    products = catalogue();
+    writeImage(dir / "r" / "a.trx", "DEMO-1", 1024000);
+    writeImage(dir / "r" / "b.trx", "DEMO-1", 2048000);
+    writeImage(dir / "r" / "c.trx", "DEMO-1", 100000);
+    run({"-c", products, "-d", "r", "-json", "base.json"});
+    writeImage(dir / "r" / "a.trx", "DEMO-1", 1024000 + 122880);
+    writeImage(dir / "r" / "b.trx", "DEMO-1", 2048000 - 8192);
+    fs::remove(dir / "r" / "c.trx");
+    writeImage(dir / "r" / "d.trx", "DEMO-1", 5000);
+  }
+  Outcome compare(std::vector<std::string> more) {
+    std::vector<std::string> arguments{"-c", products, "-d", "r", "-baseline", "base.json"};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return run(arguments);
+  }
+  // The blocks, with `growthLine` in a.trx's.
+  std::string blocks(const std::string& growthLine) const {
+    return block("a.trx", "DEMO-1",
+                 sizes("16000", "1120 ", "14880") + "Change       : +120  KiB\n" + growthLine) +
+           block("b.trx", "DEMO-1",
+                 sizes("16000", "1992 ", "14008") + "Change       : -8    KiB\n") +
+           block("d.trx", "DEMO-1", sizes("16000", "4    ", "15996") + "Change       : new\n");
+  }
+  std::string products;
+};
+
+TEST_F(Baselines, ShowEachImagesChangeAndWhatIsGone) {
+  const Outcome outcome = compare({"-json", "now.json"});
+  EXPECT_EQ(outcome.out, blocks("") + "Err: c.trx: in the baseline, not found\nOK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  const Json report = jsonAt(dir / "now.json");
+  const std::tuple<Json, Json> changes[] = {
+      {1024000, 122880}, {2048000, -8192}, {nullptr, nullptr}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(report["images"][i]["baselineSize"], std::get<0>(changes[i])) << i;
+    EXPECT_EQ(report["images"][i]["change"], std::get<1>(changes[i])) << i;
+  }
+  EXPECT_EQ(report["gone"], Json::array({"c.trx"}));
+  // A gone image fails the run only where a complete sweep is asked for.
+  const Outcome strict = compare({"-strict", "-junit", "now.xml"});
+  EXPECT_EQ(strict.out, blocks("") + "Err: c.trx: in the baseline, not found\nError\n");
+  EXPECT_EQ(strict.status, kErrorStatus);
+  EXPECT_NE(contentOf(utf8(dir / "now.xml"))
+                .find("<testcase classname=\".\" name=\"c.trx\">\n    <failure message=\"in the "
+                      "baseline, not found\"/>"),
+            std::string::npos);
+}
+
+TEST_F(Baselines, MaxGrowthFailsAnImageThatGrewMore) {
+  const struct {
+    const char* maxGrowth;
+    const char* growthLine;  // none when a.trx stays within it
+  } cases[] = {
+      {"122880", ""},
+      {"122879", "Err: grew by 122880 bytes, more than the 122879 bytes allowed by -max-growth\n"},
+      {"120KiB", ""},
+      {"119KiB", "Err: grew by 120 KiB, more than the 119 KiB allowed by -max-growth\n"},
+      {"12%", ""},  // 122880 of 1024000
+      {"10%", "Err: grew by 120 KiB, more than the 10% (100 KiB) allowed by -max-growth\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome outcome = compare({"-max-growth", c.maxGrowth, "-json", "now.json"});
+    const bool fails = *c.growthLine != '\0';
+    EXPECT_EQ(outcome.out, blocks(c.growthLine) + "Err: c.trx: in the baseline, not found\n" +
+                               (fails ? "Error\n" : "OK\n"))
+        << c.maxGrowth;
+    EXPECT_EQ(outcome.status, fails ? kErrorStatus : 0) << c.maxGrowth;
+    EXPECT_EQ(jsonAt(dir / "now.json")["images"][0]["outcome"], fails ? "grew-too-much" : "fits");
+  }
+}
+
+TEST_F(Baselines, ThatCannotServeAreFatal) {
+  writeFile(dir / "old.json",
+            R"({"tool":"rom-size-validator","images":[{"path":"r/a.trx","size":1024000}]})");
+  writeFile(dir / "other.json", R"({"images":[]})");
+  writeFile(dir / "broken.json", R"({"tool":"rom-size-validator","images":[)");
+  const std::pair<const char*, std::string> cases[] = {
+      {"old.json",
+       "baseline old.json: written by a version without relativePath, which images are matched "
+       "by; make it again with this version\n"},
+      {"other.json", "baseline other.json: not a JSON report of rom-size-validator\n"},
+      {"broken.json", "baseline broken.json: not a JSON report of rom-size-validator\n"},
+      {"products.json", "baseline products.json: not a JSON report of rom-size-validator\n"},
+  };
+  writeFile(dir / "products.json", kDemoCatalogue);
+  for (const auto& [baseline, message] : cases) {
+    const Outcome outcome = run({"-c", products, "-d", "r", "-baseline", baseline});
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1);
+  }
+  const Outcome missing = run({"-c", products, "-d", "r", "-baseline", "missing.json"});
+  EXPECT_TRUE(fatalMessage(missing.err).starts_with("open missing.json: ")) << missing.err;
+  EXPECT_EQ(missing.status, 1);
 }
 
 TEST_F(Reports, VerboseLinesStandAroundTheBlocks) {

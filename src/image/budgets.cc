@@ -76,6 +76,18 @@ void checkMinFree(const Amount& minFree, ImageResult& result) {
   fail(result, ImageOutcome::kLowHeadroom);
 }
 
+void checkGrowth(const Amount& maxGrowth, ImageResult& result) {
+  const std::int64_t before = *result.baselineSize;
+  const std::int64_t allowed = bytesOf(maxGrowth, before);
+  if (result.size - before <= allowed) return;
+  const std::int64_t grownKib = result.size / 1024 - before / 1024;
+  const bool kib = inKib(maxGrowth, allowed / 1024, grownKib);
+  result.growthFinding = "grew by " + sizeText(kib ? grownKib * 1024 : result.size - before, kib) +
+                         ", more than the " + amountText(maxGrowth, allowed, kib) +
+                         " allowed by -max-growth";
+  fail(result, ImageOutcome::kGrewTooMuch);
+}
+
 }  // namespace
 
 std::optional<Amount> parseAmount(std::string_view text) {
@@ -108,8 +120,9 @@ std::int64_t bytesOf(const Amount& amount, std::int64_t whole) {
 }
 
 void applyBudgets(const Budgets& budgets, ImageResult& result) {
+  if (result.outcome == ImageOutcome::kNotChecked) return;
   // Only an image that fits, checksums or not, has room to measure.
-  if (!result.maxRomSize || result.size > *result.maxRomSize) return;
-  if (result.outcome != ImageOutcome::kFits && result.outcome != ImageOutcome::kCorrupt) return;
-  if (budgets.minFree) checkMinFree(*budgets.minFree, result);
+  const bool fits = result.maxRomSize && result.size <= *result.maxRomSize;
+  if (budgets.minFree && fits) checkMinFree(*budgets.minFree, result);
+  if (budgets.maxGrowth && result.baselineSize) checkGrowth(*budgets.maxGrowth, result);
 }

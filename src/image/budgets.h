@@ -25,7 +25,8 @@ std::int64_t bytesOf(const Amount& amount, std::int64_t whole);
 
 // What an image may use up beyond fitting its product.
 struct Budgets {
-  std::optional<Amount> minFree;  // -min-free: of the product's maximum
+  std::optional<Amount> minFree;    // -min-free: of the product's maximum
+  std::optional<Amount> maxGrowth;  // -max-growth: of the size in the baseline
 };
 
 // Fails a checked image that fits but breaks a budget: the first one broken

@@ -14,6 +14,7 @@ enum class ImageOutcome {
   kUnknownProduct,
   kCorrupt,
   kLowHeadroom,  // fits, but with less room to spare than -min-free asks
+  kGrewTooMuch,  // grew since the baseline by more than -max-growth allows
   kNotChecked
 };
 
@@ -34,8 +35,11 @@ struct ImageResult {
   // (kTooLarge or kUnknownProduct), then kCorrupt, then the budgets; none
   // for an image that fits or was not checked.
   std::vector<ImageOutcome> failures;
-  std::vector<std::string> findings;  // what -verify found wrong with the checksums
-  std::string headroomFinding;        // why -min-free failed it
+  std::vector<std::string> findings;         // what -verify found wrong with the checksums
+  std::string headroomFinding;               // why -min-free failed it
+  std::string growthFinding;                 // why -max-growth failed it
+  bool compared = false;                     // with a baseline, which may not have it
+  std::optional<std::int64_t> baselineSize;  // the same image's there
   // Why the image could not be checked (outcome kNotChecked): the end of the
   // run, unless the run goes on past such problems.
   Error problem;

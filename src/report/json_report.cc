@@ -45,6 +45,8 @@ const char* outcomeName(ImageOutcome outcome) {
       return "corrupt";
     case ImageOutcome::kLowHeadroom:
       return "low-headroom";
+    case ImageOutcome::kGrewTooMuch:
+      return "grew-too-much";
     case ImageOutcome::kNotChecked:
       break;
   }
@@ -78,6 +80,11 @@ Json imageJson(const ImageResult& result) {
   if (result.maxRomSize) {
     image["maxRomSize"] = *result.maxRomSize;
     image["freeSize"] = *result.maxRomSize - result.size;
+  }
+  if (result.compared) {
+    image["baselineSize"] = result.baselineSize ? Json(*result.baselineSize) : Json(nullptr);
+    image["change"] =
+        result.baselineSize ? Json(result.size - *result.baselineSize) : Json(nullptr);
   }
   return image;
 }
@@ -125,20 +132,23 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
   if (!report.headWritten) {
     if (Error error = writeHead(report)) return error;
   }
-  const Json tail = {{"counts",
-                      {{"images", counts.images},
-                       {"fits", counts.fits},
-                       {"failed", counts.failed},
-                       {"tooLarge", counts.tooLarge},
-                       {"unknownProduct", counts.unknownProduct},
-                       {"corrupt", counts.corrupt},
-                       {"lowHeadroom", counts.lowHeadroom},
-                       {"notChecked", counts.notChecked},
-                       {"notSwept", counts.notSwept}}},
-                     {"findings", report.findings},
-                     {"verdict", verdictName(verdict)},
-                     {"error", problem ? Json(problem.text) : Json(nullptr)},
-                     {"errorPath", entry.empty() ? Json(nullptr) : Json(entry)}};
+  Json tail = Json::object();
+  if (report.gone) tail["gone"] = *report.gone;
+  tail.update(Json{{"counts",
+                    {{"images", counts.images},
+                     {"fits", counts.fits},
+                     {"failed", counts.failed},
+                     {"tooLarge", counts.tooLarge},
+                     {"unknownProduct", counts.unknownProduct},
+                     {"corrupt", counts.corrupt},
+                     {"lowHeadroom", counts.lowHeadroom},
+                     {"grewTooMuch", counts.grewTooMuch},
+                     {"notChecked", counts.notChecked},
+                     {"notSwept", counts.notSwept}}},
+                   {"findings", report.findings},
+                   {"verdict", verdictName(verdict)},
+                   {"error", problem ? Json(problem.text) : Json(nullptr)},
+                   {"errorPath", entry.empty() ? Json(nullptr) : Json(entry)}});
   writeReport(report.out, "]," + members(tail) + "}\n");
   return endReportFile(report.out);
 }

@@ -20,6 +20,8 @@ struct JsonReport {
   bool headWritten = false;
   bool anyImage = false;
   std::vector<std::string> findings;  // about the run as a whole
+  // The baseline's images this run did not find, when there is a baseline.
+  std::optional<std::vector<std::string>> gone;
 };
 
 // The catalogue's member lists the findings of -lint, when it was asked for.

@@ -38,6 +38,7 @@ std::string properties(const ImageResult& result) {
     add("maximum", *result.maxRomSize);
     add("free", *result.maxRomSize - result.size);
   }
+  if (result.baselineSize) add("change", result.size - *result.baselineSize);
   return text + "    </properties>\n";
 }
 
@@ -157,6 +158,16 @@ void addCatalogueCases(JunitReport& report, std::string_view path,
     report.cases +=
         testCase({.classname = kRunClass, .name = place, .element = "failure", .message = text});
   }
+}
+
+void addGoneCase(JunitReport& report, std::string_view relativePath) {
+  ++report.tests;
+  ++report.failures;
+  const std::string_view folder = directoryPart(relativePath, PathRules::kPosix);
+  report.cases += testCase({.classname = folder.empty() ? "." : folder,
+                            .name = baseName(relativePath, PathRules::kPosix),
+                            .element = "failure",
+                            .message = "in the baseline, not found"});
 }
 
 void addRunFailure(JunitReport& report, const std::string& finding) {

@@ -32,6 +32,8 @@ void addTestCase(JunitReport& report, const ImageResult& result);
 // line and column, or one that passes, named PATH, when there is none.
 void addCatalogueCases(JunitReport& report, std::string_view path,
                        const std::vector<Finding>& findings);
+// A failed test case for an image of the baseline that the run did not find.
+void addGoneCase(JunitReport& report, std::string_view relativePath);
 // One test case more, failed, for what is wrong with the run as a whole.
 void addRunFailure(JunitReport& report, const std::string& finding);
 // Writes the document; `problem` is the fatal report's error when the

@@ -15,6 +15,8 @@ std::int64_t& failureCount(ImageCounts& counts, ImageOutcome failure) {
       return counts.unknownProduct;
     case ImageOutcome::kLowHeadroom:
       return counts.lowHeadroom;
+    case ImageOutcome::kGrewTooMuch:
+      return counts.grewTooMuch;
     case ImageOutcome::kCorrupt:
     case ImageOutcome::kFits:
     case ImageOutcome::kNotChecked:
@@ -45,6 +47,7 @@ std::string summaryLine(const ImageCounts& counts) {
                      std::to_string(counts.unknownProduct) + " unknown product";
   if (counts.corrupt > 0) line += ", " + std::to_string(counts.corrupt) + " corrupt";
   if (counts.lowHeadroom > 0) line += ", " + std::to_string(counts.lowHeadroom) + " low headroom";
+  if (counts.grewTooMuch > 0) line += ", " + std::to_string(counts.grewTooMuch) + " grew too much";
   if (counts.notChecked > 0) line += ", " + std::to_string(counts.notChecked) + " not checked";
   if (counts.notSwept > 0) {
     line += "; " + std::to_string(counts.notSwept) +
@@ -102,6 +105,16 @@ Result<bool> reportResult(Reports& reports, ImageResult result) {
     if (Error error = addImage(*reports.json, result)) return {false, error};
   }
   return {result.outcome == ImageOutcome::kFits, {}};
+}
+
+Error reportGone(Reports& reports, const std::vector<std::string>& gone, bool failing) {
+  if (reports.json) reports.json->gone = gone;
+  std::string lines;
+  for (const std::string& path : gone) {
+    if (reports.junit && failing) addGoneCase(*reports.junit, path);
+    lines += "Err: " + path + ": in the baseline, not found\n";
+  }
+  return reports.text ? printOut(lines) : Error{};
 }
 
 Error reportRunFinding(Reports& reports, const std::string& finding) {

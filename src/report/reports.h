@@ -39,6 +39,10 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
 // image fits. The problem of an image that could not be checked comes back,
 // unless the run keeps going.
 Result<bool> reportResult(Reports& reports, ImageResult result);
+// The baseline's images that the run did not find, after the blocks: a line
+// each, the JSON report's "gone", and, when they turn the verdict to
+// "Error", a failed JUnit test case each.
+Error reportGone(Reports& reports, const std::vector<std::string>& gone, bool failing);
 // Something wrong with the run as a whole, which turns the verdict to
 // "Error": a line before the verdict line, and in every report.
 Error reportRunFinding(Reports& reports, const std::string& finding);

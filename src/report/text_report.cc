@@ -17,10 +17,10 @@ void appendTextLine(std::string& out, std::string_view label, std::string_view v
   out += " \n";
 }
 
-void appendSizeLine(std::string& out, std::string_view label, std::int64_t kib) {
+void appendSizeLine(std::string& out, std::string_view label, std::string_view kib) {
   appendPadded(out, label, 12);
   out += " : ";
-  appendPadded(out, std::to_string(kib), 5);
+  appendPadded(out, kib, 5);
   out += " KiB\n";
 }
 
@@ -28,13 +28,25 @@ void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t siz
   const std::int64_t maxKib = maxRomSize / 1024;
   const std::int64_t actualKib = size / 1024;
   const std::int64_t freeKib = maxKib - actualKib;
-  appendSizeLine(out, "MaxRomSize", maxKib);
-  appendSizeLine(out, "Actual Size", actualKib);
-  appendSizeLine(out, "Free Size", freeKib);
+  appendSizeLine(out, "MaxRomSize", std::to_string(maxKib));
+  appendSizeLine(out, "Actual Size", std::to_string(actualKib));
+  appendSizeLine(out, "Free Size", std::to_string(freeKib));
   // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
   if (freeKib >= 0 && size > maxRomSize) {
     out += "Err: image is " + byteCount(size - maxRomSize) + " larger than MaxRomSize\n";
   }
+}
+
+// In whole KiB as the size lines show them, so that it is the difference of
+// the two reports' "Actual Size".
+void appendChangeLine(std::string& out, const ImageResult& result) {
+  if (!result.baselineSize) {
+    appendPadded(out, "Change", 12);
+    out += " : new\n";
+    return;
+  }
+  const std::int64_t kib = result.size / 1024 - *result.baselineSize / 1024;
+  appendSizeLine(out, "Change", (kib > 0 ? "+" : "") + std::to_string(kib));
 }
 
 // The path as reached, so that two images of one name can be told apart.
@@ -62,6 +74,9 @@ std::vector<std::string> failureTexts(const ImageResult& result) {
         break;
       case ImageOutcome::kLowHeadroom:
         texts.push_back(result.headroomFinding);
+        break;
+      case ImageOutcome::kGrewTooMuch:
+        texts.push_back(result.growthFinding);
         break;
       case ImageOutcome::kFits:
       case ImageOutcome::kNotChecked:
@@ -104,8 +119,10 @@ std::string textBlock(const ImageResult& result) {
   } else {
     appendSizeLines(block, *result.maxRomSize, result.size);
   }
+  if (result.compared) appendChangeLine(block, result);
   for (const std::string& finding : result.findings) block += "Err: " + finding + "\n";
   if (!result.headroomFinding.empty()) block += "Err: " + result.headroomFinding + "\n";
+  if (!result.growthFinding.empty()) block += "Err: " + result.growthFinding + "\n";
   block += kClosingRule;
   return block;
 }

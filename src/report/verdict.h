@@ -16,6 +16,7 @@ struct ImageCounts {
   std::int64_t unknownProduct = 0;
   std::int64_t corrupt = 0;
   std::int64_t lowHeadroom = 0;
+  std::int64_t grewTooMuch = 0;
   std::int64_t notChecked = 0;
   std::int64_t notSwept = 0;
 };
