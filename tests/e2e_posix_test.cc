@@ -174,10 +174,9 @@ TEST_F(PosixEndToEnd, OpenFileLimitChangesNoResult) {
                n % 7 == 3 ? kDemoMax + 1 : 14680064);
   }
   const auto sweep = [&](const char* jobs) {
-    return runInShell(
-        R"(ulimit -n 12; exec strace -f -o /dev/null -e trace=openat )"
-        R"(-e inject=openat:delay_enter=2000 "$0" "$@")",
-        {"-j", jobs, "-c", catalogue(), "-d", utf8(dir / "roms")});
+    return runInShell(R"(ulimit -n 12; exec strace -f -o /dev/null -e trace=openat )"
+                      R"(-e inject=openat:delay_enter=2000 "$0" "$@")",
+                      {"-j", jobs, "-c", catalogue(), "-d", utf8(dir / "roms")});
   };
   const Outcome one = sweep("1");
   ASSERT_EQ(one.err, "");
