@@ -15,8 +15,10 @@ constexpr std::uint64_t kImagesPerWake = 8;
 // few hundred images from the cache, short enough that a slow share gets its
 // workers within a fraction of a second.
 constexpr auto kSampleInterval = std::chrono::milliseconds(5);
-// Doubling the pool is kept up only while each doubling adds this much speed.
-constexpr double kWorthGrowing = 1.15;
+// The pool stops growing once a doubling left it this much slower. Results
+// come back in bursts, so that one sample after a doubling may well be slower
+// by chance; only a pool that clearly got in its own way stops.
+constexpr double kClearlySlower = 0.5;
 // Below this share of the processors the workers could use, they are waiting
 // on the file system rather than on each other.
 constexpr double kIdleShare = 0.5;
@@ -228,8 +230,9 @@ void SweepQueue::work() {
 }
 
 // Every kSampleInterval: the pool doubles while the sweep waited on checks and
-// the process kept less than half the processors it could use busy, for as
-// long as each doubling paid.
+// the process kept less than half the processors it could use busy (the
+// workers wait on the file system, not on the processors), unless a doubling
+// clearly slowed it down.
 void SweepQueue::resize() {
   const auto now = std::chrono::steady_clock::now();
   if (now - sample_.wall < kSampleInterval) return;
@@ -242,7 +245,7 @@ void SweepQueue::resize() {
   {
     const std::lock_guard lock(mutex_);
     const bool starved = std::exchange(starved_, false);
-    if (shortOfResources_ || (rateBeforeGrowth_ && rate < *rateBeforeGrowth_ * kWorthGrowing)) {
+    if (shortOfResources_ || (rateBeforeGrowth_ && rate < *rateBeforeGrowth_ * kClearlySlower)) {
       growing_ = false;
       return;
     }
