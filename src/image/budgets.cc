@@ -11,8 +11,10 @@ struct Unit {
   std::int64_t bytes;
 };
 
-constexpr Unit kUnits[] = {
-    {"", 1}, {"KiB", 1024}, {"MiB", 1024 * 1024}, {"GiB", 1024 * 1024 * 1024}};
+constexpr Unit kUnits[] = {{"", 1},
+                           {"KiB", 1024},
+                           {"MiB", std::int64_t{1024} * 1024},
+                           {"GiB", std::int64_t{1024} * 1024 * 1024}};
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 

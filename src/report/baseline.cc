@@ -28,20 +28,21 @@ struct BaselineHandler {
     if (atImageMember() && member == "size") size = value;
     return true;
   }
-  bool null() { return true; }
-  bool boolean(bool /*value*/) { return true; }
+  static bool null() { return true; }
+  static bool boolean(bool /*value*/) { return true; }
   bool number_integer(std::int64_t value) { return number(value); }
   bool number_unsigned(std::uint64_t value) {
     return number(static_cast<std::int64_t>(std::min<std::uint64_t>(
         value, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))));
   }
-  bool number_float(double /*value*/, const std::string& /*text*/) { return true; }
-  bool binary(nlohmann::json::binary_t& /*value*/) { return true; }
+  static bool number_float(double /*value*/, const std::string& /*text*/) { return true; }
+  static bool binary(nlohmann::json::binary_t& /*value*/) { return true; }
   bool string(std::string& text) {
     if (depth == 1 && member == "tool") isOurs = text == "rom-size-validator";
-    if (atImageMember() && member == "relativePath") path = std::move(text);
+    if (!atImageMember()) return true;
     // An image that could not be checked has no size to compare.
-    if (atImageMember() && member == "outcome") checked = text != "not-checked";
+    if (member == "outcome") checked = text != "not-checked";
+    if (member == "relativePath") path = std::move(text);
     return true;
   }
   bool key(std::string& name) {
@@ -72,8 +73,8 @@ struct BaselineHandler {
     --depth;
     return true;
   }
-  bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
-                   const nlohmann::detail::exception& /*error*/) {
+  static bool parse_error(std::size_t /*position*/, const std::string& /*token*/,
+                          const nlohmann::detail::exception& /*error*/) {
     return false;
   }
 
