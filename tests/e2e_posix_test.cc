@@ -169,6 +169,9 @@ TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
 // open at once, change nothing: each image they could not open is checked
 // again in its turn, as one image at a time checks it.
 TEST_F(PosixEndToEnd, OpenFileLimitChangesNoResult) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes neither run under strace nor within 12 open files";
+#endif
   for (int n = 0; n < 150; ++n) {
     writeImage(dir / "roms" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1",
                n % 7 == 3 ? kDemoMax + 1 : 14680064);

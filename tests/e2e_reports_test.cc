@@ -7,6 +7,10 @@
 #include "options.h"
 #include "report/junit_report.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 using Json = nlohmann::json;
@@ -121,6 +125,12 @@ TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
   fs::permissions(dir / "read-only.xml", fs::perms::owner_write, fs::perm_options::remove);
   const std::string missing = utf8(dir / "missing" / "report");
   const std::string folder = utf8(dir / "folder");
+#ifndef _WIN32
+  // A FIFO of the test's own stands for a device: a regression would replace
+  // it, where it would replace the machine's /dev/null.
+  const std::string device = utf8(dir / "device");
+  ASSERT_EQ(::mkfifo(device.c_str(), 0600), 0);
+#endif
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"-json", missing}, missing},
       {{"-junit", missing}, missing},
@@ -133,7 +143,7 @@ TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
       // Windows replaces no read-only file.
       {{"-junit", utf8(dir / "read-only.xml")}, utf8(dir / "read-only.xml")},
 #else
-      {{"-json", "/dev/null"}, "/dev/null"},
+      {{"-json", device}, device},
 #endif
   };
   for (const auto& [reports, failing] : cases) {
