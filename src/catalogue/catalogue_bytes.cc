@@ -4,39 +4,13 @@
 #include <charconv>
 #include <optional>
 
+#include "platform/utf8.h"
+
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr std::string_view kReplacementEscape = "\\ufffd";
 constexpr std::size_t kEscapeSize = 6;  // \uXXXX
-
-// The length of the well-formed UTF-8 sequence that `bytes` starts with, or 0.
-std::size_t wellFormedLength(std::string_view bytes) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80;  // the range of the second byte
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;   // no overlong forms
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;   // no overlong forms
-    if (lead == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
-  } else {
-    return 0;
-  }
-  if (bytes.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t i = 2; i < length; ++i) {
-    if ((byte(i) & 0xC0) != 0x80) return 0;
-  }
-  return length;
-}
 
 // The code unit of the "\uXXXX" escape that `text` starts with, if it does.
 std::optional<unsigned> escapedUnit(std::string_view text) {
@@ -86,7 +60,7 @@ ReadableContent readableContent(std::string_view content) {
       continue;
     }
     if (rest.front() == '"') inString = !inString;
-    const std::size_t length = wellFormedLength(rest);
+    const std::size_t length = utf8SequenceLength(kept, at);
     if (length == 0) {
       readable.widened.push_back(readable.text.size());
       readable.text += kReplacement;

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "platform/path.h"
+#include "platform/utf8.h"
 #include "report/text_report.h"
-#include "report/utf8.h"
 
 namespace {
 
