@@ -8,20 +8,11 @@
 
 namespace {
 
-// The boot loader reads the header's words most significant byte first.
 constexpr std::size_t kHeaderCrcAt = 4;
-constexpr std::size_t kDataSizeAt = 12;
-constexpr std::size_t kDataCrcAt = 24;
 
 // Large enough that a read costs little beside the checksum, small enough to
 // stay in the processor's cache between the two.
 constexpr std::size_t kBlockSize = std::size_t{256} * 1024;
-
-std::uint32_t bigEndianWord(std::string_view bytes, std::size_t at) {
-  std::uint32_t word = 0;
-  for (std::size_t i = 0; i < 4; ++i) word = word << 8 | static_cast<unsigned char>(bytes[at + i]);
-  return word;
-}
 
 std::string mismatch(const char* what, std::uint32_t stored, std::uint32_t computed) {
   char text[80];
@@ -63,17 +54,17 @@ Result<DataRead> readData(const platform::File& file, std::int64_t size,
 }  // namespace
 
 Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
-                                                 std::string_view header, std::int64_t size,
+                                                 const RomHeader& header, std::int64_t size,
                                                  const std::atomic<bool>* ending) {
   Result<std::vector<std::string>> failed;
-  std::string unsummed(header);
+  std::string unsummed(header.bytes);
   unsummed.replace(kHeaderCrcAt, 4, 4, '\0');
-  const std::uint32_t headerCrc = bigEndianWord(header, kHeaderCrcAt);
+  const std::uint32_t headerCrc = header.fields.HdrCRC;
   const std::uint32_t computedHeaderCrc = platform::crc32(0, unsummed);
   if (headerCrc != computedHeaderCrc) {
     failed.value.push_back(mismatch("header", headerCrc, computedHeaderCrc));
   }
-  const std::uint32_t dataSize = bigEndianWord(header, kDataSizeAt);
+  const std::uint32_t dataSize = header.fields.Size;
   const std::int64_t held =
       std::max<std::int64_t>(size - static_cast<std::int64_t>(kHeaderSize), 0);
   if (held < dataSize) {
@@ -82,7 +73,7 @@ Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
   }
   const Result<DataRead> data = readData(file, dataSize, ending);
   if (data.error) return {{}, data.error};
-  const std::uint32_t dataCrc = bigEndianWord(header, kDataCrcAt);
+  const std::uint32_t dataCrc = header.fields.DtCRC;
   if (data.value.count < dataSize) {
     failed.value.push_back(shortData(data.value.count, dataSize));  // cut while being read
   } else if (data.value.crc != dataCrc) {

@@ -5,7 +5,7 @@
 
 namespace {
 
-// Hands out the bytes of a header in order, least significant byte first.
+// Hands out the bytes of a header in order, words most significant byte first.
 struct ByteReader {
   std::string_view bytes;
   std::size_t at = 0;
@@ -13,7 +13,7 @@ struct ByteReader {
   std::uint8_t u8() { return static_cast<std::uint8_t>(bytes[at++]); }
   std::uint32_t u32() {
     std::uint32_t value = 0;
-    for (int shift = 0; shift < 32; shift += 8) value |= std::uint32_t{u8()} << shift;
+    for (int i = 0; i < 4; ++i) value = value << 8 | u8();
     return value;
   }
   VersionT version() {
@@ -24,7 +24,7 @@ struct ByteReader {
   }
 };
 
-constexpr std::uint32_t kMagicReadLittleEndian = 0x56190527;
+constexpr std::uint32_t kImageMagic = 0x27051956;
 
 }  // namespace
 
@@ -62,7 +62,7 @@ Result<RomHeader> readRomHeader(const platform::File& file) {
   return {{decodeHeader(padded), std::move(bytes.value)}, {}};
 }
 
-bool hasImageMagic(const ImageHeaderT& header) { return header.HdrMagic == kMagicReadLittleEndian; }
+bool hasImageMagic(const ImageHeaderT& header) { return header.HdrMagic == kImageMagic; }
 
 std::string productId(const ImageHeaderT& header) {
   const auto& id = header.Tail.ProductId;

@@ -22,8 +22,8 @@ struct TAIL {
   std::array<VersionT, 8> HW{};
 };
 
-// The 64-byte header at the start of every image, integers least significant
-// byte first.
+// The 64-byte header at the start of every image; its words are stored most
+// significant byte first, as the boot loader reads them.
 struct ImageHeaderT {
   std::uint32_t HdrMagic = 0;
   std::uint32_t HdrCRC = 0;
@@ -57,7 +57,7 @@ struct RomHeader {
 };
 Result<RomHeader> readRomHeader(const platform::File& file);
 
-// The U-Boot image magic 0x27051956, as the file holds it: 27 05 19 56.
+// The U-Boot image magic 0x27051956: the file's first bytes 27 05 19 56.
 bool hasImageMagic(const ImageHeaderT& header);
 // The id's bytes up to the first zero byte, or all twelve when there is none.
 std::string productId(const ImageHeaderT& header);

@@ -32,8 +32,7 @@ bool headerCutShort(const RomHeader& header, const CheckSettings& settings, Imag
 
 void verify(const platform::File& file, const RomHeader& header, ImageResult& result,
             const std::atomic<bool>* ending) {
-  Result<std::vector<std::string>> failed =
-      verifyChecksums(file, header.bytes, result.size, ending);
+  Result<std::vector<std::string>> failed = verifyChecksums(file, header, result.size, ending);
   if (failed.error) return giveUp(result, std::move(failed.error));
   if (failed.value.empty()) return;
   result.outcome = ImageOutcome::kCorrupt;
