@@ -69,6 +69,13 @@ std::string testCase(const Case& c) {
   return text + "  </testcase>\n";
 }
 
+// The folder below the swept one names the class, so that a CI's history
+// keeps it however the directory was given.
+std::string_view classOf(std::string_view relativePath) {
+  const std::string_view folder = directoryPart(relativePath, PathRules::kPosix);
+  return folder.empty() ? "." : folder;
+}
+
 }  // namespace
 
 std::string xmlAttribute(std::string_view text) {
@@ -133,10 +140,7 @@ void addTestCase(JunitReport& report, const ImageResult& result) {
     ++report.failures;
     element = "failure";
   }
-  // The folder below the swept one names the class, so that a CI's history
-  // keeps it however the directory was given.
-  const std::string_view folder = directoryPart(result.relativePath, PathRules::kPosix);
-  report.cases += testCase({.classname = folder.empty() ? "." : folder,
+  report.cases += testCase({.classname = classOf(result.relativePath),
                             .name = result.name,
                             .time = seconds(result.seconds),
                             .children = properties(result),
@@ -163,8 +167,7 @@ void addCatalogueCases(JunitReport& report, std::string_view path,
 void addGoneCase(JunitReport& report, std::string_view relativePath) {
   ++report.tests;
   ++report.failures;
-  const std::string_view folder = directoryPart(relativePath, PathRules::kPosix);
-  report.cases += testCase({.classname = folder.empty() ? "." : folder,
+  report.cases += testCase({.classname = classOf(relativePath),
                             .name = baseName(relativePath, PathRules::kPosix),
                             .element = "failure",
                             .message = "in the baseline, not found"});
