@@ -65,9 +65,11 @@ struct Stages {
 };
 
 // Each result on its way from the checks to the reports meets the baseline,
-// then the budgets, which may measure growth since it.
-ResultSink resultSink(Stages& stages, Reports& reports) {
-  return [&stages, &reports](ImageResult result) {
+// then the budgets, which may measure growth since it. With `keepGoing`, a
+// problem with one entry is that entry's result, and the run goes on.
+ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
+  return [&stages, &reports, keepGoing](ImageResult result) {
+    if (keepGoing) result.problem = {};
     if (stages.baseline) compareWithBaseline(*stages.baseline, result);
     applyBudgets(stages.budgets, result);
     return reportResult(reports, std::move(result));
@@ -85,14 +87,14 @@ Result<bool> reportGoneImages(const Options& options, const Stages& stages, Repo
 
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
                    const CheckSettings& settings, Stages& stages, Reports& reports) {
-  reports.keepGoing = options.keepGoing;
-  Result<bool> fits = ValidateRomDir(options.romDir, romConfigs, settings, options.jobs,
-                                     resultSink(stages, reports));
-  if (!fits.error && options.strict && !reports.imageFound) {
-    fits.error = reportRunFinding(reports, "no image (*.trx) found under " + options.romDir);
-    fits.value = false;
+  const Result<SweepSummary> summary =
+      ValidateRomDir(options.romDir, romConfigs, settings, options.jobs,
+                     resultSink(stages, reports, options.keepGoing));
+  if (summary.error) return {false, summary.error};
+  if (options.strict && !summary.value.imageFound) {
+    return {false, reportRunFinding(reports, "no image (*.trx) found under " + options.romDir)};
   }
-  return fits;
+  return {summary.value.allFit, {}};
 }
 
 // With -lint alone the findings are the text report; beside images they come
@@ -114,7 +116,7 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
   // The file -f names is the argument itself: its problems stay fatal.
   const Result<bool> fits =
       !options.romFile.empty()
-          ? validateRom(options.romFile, romConfigs, settings, resultSink(stages, reports))
+          ? validateRom(options.romFile, romConfigs, settings, resultSink(stages, reports, false))
           : sweep(options, romConfigs, settings, stages, reports);
   if (fits.error) return fits;
   const Result<bool> complete = reportGoneImages(options, stages, reports);

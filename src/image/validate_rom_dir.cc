@@ -20,14 +20,15 @@ struct Sweep {
   SweepQueue& queue;
   const CheckSettings& settings;
   const ResultSink& sink;
-  bool allFit = true;
+  SweepSummary summary;
 };
 
 // Folds one result's verdict in; an error from the sink ends the run.
 Error report(Sweep& sweep, ImageResult result) {
   result.relativePath = relativePath(sweep.root, result.path, platform::kPathRules);
+  sweep.summary.imageFound = sweep.summary.imageFound || result.image;
   const Result<bool> fits = sweep.sink(std::move(result));
-  sweep.allFit = sweep.allFit && fits.value;
+  sweep.summary.allFit = sweep.summary.allFit && fits.value;
   return fits.error;
 }
 
@@ -116,13 +117,14 @@ Error sweepTree(Sweep& sweep, const std::string& dir) {
 }  // namespace
 
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
-Result<bool> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
-                            const CheckSettings& settings, int threads, const ResultSink& sink) {
+Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
+                                    const CheckSettings& settings, int threads,
+                                    const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
                                 const std::atomic<bool>& ending) {
     return checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending);
   });
   Sweep sweep{dir, {}, queue, settings, sink};
-  const Error error = sweepTree(sweep, dir);
-  return {sweep.allFit && !error, error};
+  Error error = sweepTree(sweep, dir);
+  return {sweep.summary, std::move(error)};
 }

@@ -89,8 +89,7 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
   printErr(line + "\n");
 }
 
-Result<bool> reportResult(Reports& reports, ImageResult result) {
-  if (reports.keepGoing) result.problem = {};
+Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   if (result.problem) reports.entryAtFault = result.path;
   if (reports.text) {
     const Error lost = printOut(textBlock(result));
@@ -99,7 +98,6 @@ Result<bool> reportResult(Reports& reports, ImageResult result) {
   }
   if (result.problem) return {false, result.problem};
   count(reports.counts, result);
-  reports.imageFound = reports.imageFound || result.image;
   if (reports.junit) addTestCase(*reports.junit, result);
   if (reports.json) {
     if (Error error = addImage(*reports.json, result)) return {false, error};

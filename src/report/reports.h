@@ -17,10 +17,7 @@
 struct Reports {
   bool text = true;      // the report blocks and the verdict line on standard output
   bool verbose = false;  // the catalogue and a summary on standard error
-  // A problem with one entry is that entry's result, and the run goes on.
-  bool keepGoing = false;
   ImageCounts counts;
-  bool imageFound = false;  // checked or not, as against directories and notes
   // The entry whose problem ended the run, as reached, for the reports to
   // name beside a fatal report that may not.
   std::string entryAtFault;
@@ -36,9 +33,9 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);
 // Hands one image's result, in sweep order, to every report; yes when the
-// image fits. The problem of an image that could not be checked comes back,
-// unless the run keeps going.
-Result<bool> reportResult(Reports& reports, ImageResult result);
+// image fits. The result's problem, which ends the run, comes back once the
+// text report has shown what was reached.
+Result<bool> reportResult(Reports& reports, const ImageResult& result);
 // The baseline's images that the run did not find, after the blocks: a line
 // each, the JSON report's "gone", and, when they turn the verdict to
 // "Error", a failed JUnit test case each.
