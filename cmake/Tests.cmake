@@ -10,12 +10,34 @@ if(WIN32)
   set(TEST_LINK_OPTIONS -static)
 endif()
 
-add_executable(unit_tests
+# Each layer's tests link that layer and those below it alone, so a test
+# that reached up would not link either.
+set(UNIT_TESTS)
+function(add_unit_tests layer)
+  add_executable(${layer}_tests ${ARGN})
+  target_link_libraries(${layer}_tests PRIVATE ${layer} GTest::gtest_main)
+  target_link_options(${layer}_tests PRIVATE ${TEST_LINK_OPTIONS})
+  set(UNIT_TESTS ${UNIT_TESTS} ${layer}_tests PARENT_SCOPE)
+endfunction()
+set(PLATFORM_TESTS
+  src/platform/crc32_test.cc
+  src/platform/path_test.cc
+)
+if(WIN32)
+  list(APPEND PLATFORM_TESTS
+    src/platform/platform-win32_test.cc
+    src/platform/utf16-win32_test.cc
+  )
+endif()
+add_unit_tests(platform ${PLATFORM_TESTS})
+add_unit_tests(catalogue
   src/catalogue/catalogue_bytes_test.cc
   src/catalogue/catalogue_json_test.cc
   src/catalogue/lint_catalogue_test.cc
   src/catalogue/load_rom_configs_test.cc
   src/catalogue/size_text_test.cc
+)
+add_unit_tests(image
   src/image/budgets_test.cc
   src/image/header_test.cc
   src/image/not_an_image_test.cc
@@ -23,20 +45,12 @@ add_executable(unit_tests
   src/image/sweep_results_test.cc
   src/image/sweep_entry_test.cc
   src/image/sweep_path_test.cc
-  src/options_test.cc
-  src/platform/crc32_test.cc
-  src/platform/path_test.cc
+)
+add_unit_tests(report
   src/report/junit_report_test.cc
   src/report/text_report_test.cc
 )
-if(WIN32)
-  target_sources(unit_tests PRIVATE
-    src/platform/platform-win32_test.cc
-    src/platform/utf16-win32_test.cc
-  )
-endif()
-target_link_libraries(unit_tests PRIVATE checking GTest::gtest_main)
-target_link_options(unit_tests PRIVATE ${TEST_LINK_OPTIONS})
+add_unit_tests(checking src/options_test.cc)
 
 # The good image that -verify is tested on comes from the boot loader's own
 # image maker, so the checksums it holds owe nothing to this program. The
@@ -79,12 +93,16 @@ add_dependencies(e2e_tests rom-size-validator fixtures)
 # one test.
 include(GoogleTest)
 if(CMAKE_CROSSCOMPILING)
-  add_test(NAME unit COMMAND unit_tests)
   add_test(NAME e2e COMMAND e2e_tests)
-  set(GTEST_TESTS unit e2e)
+  set(GTEST_TESTS e2e)
+  foreach(program ${UNIT_TESTS})
+    string(REGEX REPLACE "(.*)_tests$" "unit-\\1" name ${program})
+    add_test(NAME ${name} COMMAND ${program})
+    list(APPEND GTEST_TESTS ${name})
+  endforeach()
 else()
   # A run that waits on something, a pipe or a console, fails in minutes.
-  foreach(program unit_tests e2e_tests)
+  foreach(program ${UNIT_TESTS} e2e_tests)
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()
 endif()
@@ -100,6 +118,9 @@ if(NOT CMAKE_CROSSCOMPILING)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/readme_recipe_test.sh
                    ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/readme-recipe
                    $<TARGET_FILE:rom-size-validator>)
+  add_test(NAME layer-includes
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/layer_includes_test.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR}/src ${LAYERS})
   # Each option of the usage text in the manual and the README.
   add_test(NAME documented-options
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/documented_options_test.sh

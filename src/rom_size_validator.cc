@@ -16,7 +16,7 @@
 #include "platform/platform.h"
 #include "report/baseline.h"
 #include "report/reports.h"
-#include "version.h"
+#include "report/version.h"
 
 namespace {
 

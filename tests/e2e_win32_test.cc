@@ -8,7 +8,7 @@
 
 #include "fixture.h"
 #include "platform/utf16-win32.h"
-#include "version.h"
+#include "report/version.h"
 
 namespace {
 

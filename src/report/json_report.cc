@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "report/text_report.h"
-#include "version.h"
+#include "report/version.h"
 
 namespace {
 

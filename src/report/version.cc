@@ -1,4 +1,4 @@
-#include "version.h"
+#include "report/version.h"
 
 const char* const kToolVersion = TOOL_VERSION;
 const char* const kToolPlatform = TOOL_PLATFORM;
