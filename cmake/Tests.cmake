@@ -48,6 +48,7 @@ add_unit_tests(image
 )
 add_unit_tests(report
   src/report/junit_report_test.cc
+  src/report/markdown_report_test.cc
   src/report/text_report_test.cc
 )
 add_unit_tests(checking src/options_test.cc)
@@ -111,6 +112,14 @@ find_program(PYTHON3 python3 REQUIRED)
 add_test(NAME junit-xml
          COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/junit_xml_test.py
                  $<TARGET_FILE:rom-size-validator> ${CMAKE_CROSSCOMPILING_EMULATOR})
+# The Markdown summary as GitHub's renderer shows it. Names that would break
+# it are names Windows does not allow, so it runs on the POSIX build alone.
+if(NOT WIN32)
+  find_program(CMARK_GFM cmark-gfm REQUIRED)
+  add_test(NAME markdown-gfm
+           COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/markdown_gfm_test.py
+                   $<TARGET_FILE:rom-size-validator> ${CMARK_GFM})
+endif()
 # The image makers' recipe in the README, run as written; the header it
 # makes reads the same on every platform.
 if(NOT CMAKE_CROSSCOMPILING)

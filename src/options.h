@@ -15,6 +15,7 @@ struct Options {
   std::string productsPath;         // -c
   std::string jsonPath;             // -json; "-" is standard output
   std::string junitPath;            // -junit
+  std::string markdownPath;         // -markdown
   std::string baselinePath;         // -baseline
   bool gate = false;                // -gate: every check below that a release gate wants
   bool keepGoing = false;           // -keep-going
@@ -64,6 +65,10 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "sweep goes on",
      &Options::keepGoing},
     {"lint", "point out catalogue mistakes that loading accepts silently", &Options::lint},
+    {"markdown",
+     "also write a summary in GitHub-flavoured Markdown to this file, for a pull request or a CI "
+     "job's summary (\"-\": standard output, in place of the text)",
+     &Options::markdownPath},
     {"max-growth",
      "with -baseline, an image that grew by more than this fails: bytes, with KiB, MiB or GiB, "
      "or a share of its size in the baseline, such as 5%",

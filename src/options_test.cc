@@ -36,6 +36,7 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-d", "dir", "--"}, {"", "dir", ""}, ""},
       {{"-d", "dir", "rest", "-x"}, {"", "dir", ""}, "unexpected argument: rest"},
       {{"-json", "r.json", "--junit=r.xml"}, {.jsonPath = "r.json", .junitPath = "r.xml"}, ""},
+      {{"-markdown", "-"}, {.markdownPath = "-"}, ""},
       {{"-v", "-f", "a"}, {.romFile = "a", .verbose = true}, ""},
       {{"-lint", "-d", "dir"}, {.romDir = "dir", .lint = true}, ""},
       {{"--lint=true", "-lint=0"}, {}, ""},
@@ -104,6 +105,7 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.productsPath, c.expected.productsPath) << where;
     EXPECT_EQ(parsed.options.jsonPath, c.expected.jsonPath) << where;
     EXPECT_EQ(parsed.options.junitPath, c.expected.junitPath) << where;
+    EXPECT_EQ(parsed.options.markdownPath, c.expected.markdownPath) << where;
     EXPECT_EQ(parsed.options.gate, c.expected.gate) << where;
     EXPECT_EQ(parsed.options.keepGoing, c.expected.keepGoing) << where;
     EXPECT_EQ(parsed.options.lint, c.expected.lint) << where;
@@ -135,6 +137,8 @@ TEST(UsageText, ListsTheOptionsByName) {
       "  -keep-going\n    \ta file or directory of the sweep that cannot be checked is a failing "
       "result, and the sweep goes on\n"
       "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
+      "  -markdown string\n    \talso write a summary in GitHub-flavoured Markdown to this file, "
+      "for a pull request or a CI job's summary (\"-\": standard output, in place of the text)\n"
       "  -max-growth amount\n    \twith -baseline, an image that grew by more than this fails: "
       "bytes, with KiB, MiB or GiB, or a share of its size in the baseline, such as 5%\n"
       "  -min-free amount\n    \tan image that fits with less free space than this fails: "

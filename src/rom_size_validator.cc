@@ -160,13 +160,27 @@ int optionError(const std::string& program, const std::string& error) {
 }
 
 // Two reports in one file would leave neither readable.
+std::string reportClash(std::string_view flagA, const std::string& pathA, std::string_view flagB,
+                        const std::string& pathB) {
+  if (pathA.empty() || pathB.empty()) return "";
+  const std::string both = std::string(flagA) + " and " + std::string(flagB);
+  if (pathA == "-" && pathB == "-") return both + " cannot both go to standard output";
+  if (pathA == "-" || pathB == "-" || !nameOneFile(pathA, pathB)) return "";
+  return both + " name the same file: " + pathB;
+}
+
 std::string reportClash(const Options& options) {
-  const std::string& json = options.jsonPath;
-  const std::string& junit = options.junitPath;
-  if (json.empty() || junit.empty()) return "";
-  if (json == "-" && junit == "-") return "-json and -junit cannot both go to standard output";
-  if (json == "-" || junit == "-" || !nameOneFile(json, junit)) return "";
-  return "-json and -junit name the same file: " + junit;
+  const std::pair<std::string_view, const std::string*> reports[] = {
+      {"-json", &options.jsonPath},
+      {"-junit", &options.junitPath},
+      {"-markdown", &options.markdownPath}};
+  for (auto a = std::begin(reports); a != std::end(reports); ++a) {
+    for (auto b = a + 1; b != std::end(reports); ++b) {
+      std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
+      if (!clash.empty()) return clash;
+    }
+  }
+  return "";
 }
 
 int run(std::span<const std::string> arguments) {
@@ -181,7 +195,8 @@ int run(std::span<const std::string> arguments) {
     printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
     return endDelivered(0);
   }
-  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.verbose);
+  Result<Reports> reports =
+      openReports(options.jsonPath, options.junitPath, options.markdownPath, options.verbose);
   if (reports.error) return endFatally({reports.error});
   return checkAndReport(options, reports.value);
 }

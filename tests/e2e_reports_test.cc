@@ -6,6 +6,7 @@
 #include "fixture.h"
 #include "options.h"
 #include "report/junit_report.h"
+#include "report/markdown_report.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -94,8 +95,9 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
   };
   for (const auto& [tree, message] : cases) {
     const std::string entry = utf8(message == "EOF" ? tree / "b" / "fw.trx" : tree / "fw.trx");
-    const Outcome outcome = run({"-v", "-c", products, "-d", utf8(tree), "-json",
-                                 utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
+    const Outcome outcome =
+        run({"-v", "-c", products, "-d", utf8(tree), "-json", utf8(dir / "report.json"), "-junit",
+             utf8(dir / "report.xml"), "-markdown", utf8(dir / "summary.md")});
     const std::string stopped = "stopped at: " + entry + "\n";
     ASSERT_TRUE(outcome.err.find(stopped) != std::string::npos) << outcome.err;
     EXPECT_EQ(fatalMessage(outcome.err.substr(outcome.err.find(stopped) + stopped.size())),
@@ -111,6 +113,12 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
                         "\">\n    <error message=\"" + xmlAttribute(message) + "\"/>"),
               std::string::npos)
         << contentOf(utf8(dir / "report.xml"));
+    const std::string summary = contentOf(utf8(dir / "summary.md"));
+    EXPECT_TRUE(summary.starts_with("### rom-size-validator: fatal\n")) << summary;
+    EXPECT_NE(summary.find("\n**The run ended early:** " + markdownText(message) + " (at " +
+                           markdownText(entry) + ")\n"),
+              std::string::npos)
+        << summary;
     // Only the finished reports are left: no temporary file beside them.
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
   }
@@ -137,6 +145,9 @@ TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
       {{"-json", utf8(dir / "report.json"), "-junit", missing}, missing},
       {{"-json", folder}, folder},
       {{"-junit", utf8(dir / "report.xml"), "-json", folder}, folder},
+      {{"-markdown", missing}, missing},
+      {{"-markdown", folder}, folder},
+      {{"-json", utf8(dir / "report.json"), "-markdown", missing}, missing},
 #ifdef _WIN32
       {{"-json", "NUL"}, "NUL"},
       {{"-junit", "nul.xml"}, "nul.xml"},
@@ -176,6 +187,12 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
       {{"-junit", "r.json", "-json", utf8(dir / "." / "r.json")},
        "-json and -junit name the same file: r.json"},
       {{"-json", "old.xml", "-junit", "link.xml"}, "-json and -junit name the same file: link.xml"},
+      {{"-markdown", "-", "-json", "-"}, "-json and -markdown cannot both go to standard output"},
+      {{"-junit", "-", "-markdown", "-"}, "-junit and -markdown cannot both go to standard output"},
+      {{"-markdown", "r.json", "-junit", "./r.json"},
+       "-junit and -markdown name the same file: r.json"},
+      {{"-json", "old.xml", "-markdown", "link.xml"},
+       "-json and -markdown name the same file: link.xml"},
   };
   const std::string products = catalogue();
   for (const auto& [reports, message] : cases) {
@@ -339,6 +356,56 @@ TEST_F(Baselines, ShowEachImagesChangeAndWhatIsGone) {
                 .find("<testcase classname=\".\" name=\"c.trx\">\n    <failure message=\"in the "
                       "baseline, not found\"/>"),
             std::string::npos);
+}
+
+// The rows of the summary, with the change since the baseline.
+constexpr std::string_view kSummaryHead =
+    "| Image | Product | Size | Maximum | Free | Used | Change |\n"
+    "| :-- | :-- | --: | --: | --: | :-- | --: |\n";
+constexpr std::string_view kSummaryA =
+    "| `a.trx` | `DEMO-1` | 1120 KiB | 16000 KiB | 14880 KiB | ░░░░░░░░░░ 7.0% | +120 KiB |";
+constexpr std::string_view kSummaryBAndD =
+    "| `b.trx` | `DEMO-1` | 1992 KiB | 16000 KiB | 14008 KiB | █░░░░░░░░░ 12.4% | -8 KiB |\n"
+    "| `d.trx` | `DEMO-1` | 4 KiB | 16000 KiB | 15996 KiB | ░░░░░░░░░░ 0.0% | new |\n";
+constexpr std::string_view kSummaryGone =
+    "#### Gone since the baseline\n\n| Image |\n| :-- |\n| `c.trx` |\n\n";
+
+TEST_F(Baselines, MarkdownSummaryPutsTheFailingImagesFirst) {
+  const Outcome outcome = compare({"-max-growth", "10%", "-markdown", "summary.md"});
+  const std::string growth = "grew by 120 KiB, more than the 10% (100 KiB) allowed by -max-growth";
+  EXPECT_EQ(outcome.out,
+            blocks("Err: " + growth + "\n") + "Err: c.trx: in the baseline, not found\nError\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  EXPECT_EQ(contentOf(utf8(dir / "summary.md")),
+            "### rom-size-validator: Error\n\n"
+            "checked 3 images: 2 fit, 0 too large, 0 unknown product, 1 grew too much\n\n"
+            "#### Failing images\n\n"
+            "| Image | Product | Size | Maximum | Free | Used | Change | Findings |\n"
+            "| :-- | :-- | --: | --: | --: | :-- | --: | :-- |\n" +
+                std::string(kSummaryA) + " " + markdownText(growth) + " |\n\n" +
+                std::string(kSummaryGone) + "<details><summary>2 images fit</summary>\n\n" +
+                std::string(kSummaryHead) + std::string(kSummaryBAndD) + "\n</details>\n");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// On standard output the summary stands alone; the rows wait in the
+// system's temporary folder, which keeps nothing afterwards.
+TEST_F(Baselines, MarkdownSummaryOnStandardOutputReplacesTheText) {
+  fs::create_directories(dir / "tmp");
+  const std::string temporary = utf8(dir / "tmp");
+  const Outcome outcome =
+      run({"-c", products, "-d", "r", "-baseline", "base.json", "-markdown", "-"},
+          {{"TMPDIR", temporary}, {"TMP", temporary}, {"TEMP", temporary}});
+  EXPECT_EQ(outcome.out,
+            "### rom-size-validator: OK\n\n"
+            "checked 3 images: 3 fit, 0 too large, 0 unknown product\n\n" +
+                std::string(kSummaryGone) + "<details><summary>3 images fit</summary>\n\n" +
+                std::string(kSummaryHead) + std::string(kSummaryA) + "\n" +
+                std::string(kSummaryBAndD) + "\n</details>\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
 }
 
 TEST_F(Baselines, MaxGrowthFailsAnImageThatGrewMore) {

@@ -10,19 +10,11 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ElementTree
 
+from trx_image import write_image
+
 CATALOGUE = ('[{"ProductId":"DEMO-1","FlashSize":"1000000","Bootloader":"30000",'
              '"Config":"10000","Factory":"10000","Storage":"10000"}]')
 MAX = 16384000
-
-
-def write_image(path, product_id, size):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    header = bytearray(64)
-    header[0:4] = b"\x27\x05\x19\x56"
-    header[36:36 + len(product_id)] = product_id.encode()
-    with open(path, "wb") as image:
-        image.write(header)
-        image.truncate(size)
 
 
 def main():

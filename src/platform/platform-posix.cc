@@ -137,6 +137,11 @@ std::string environmentVariable(const char* name) {
   return value ? value : "";
 }
 
+std::string temporaryFolder() {
+  const std::string folder = environmentVariable("TMPDIR");
+  return folder.empty() ? "/tmp" : folder;
+}
+
 std::string entryPath(const File& dir, const std::string& name) { return joined(dir, name); }
 
 Result<File> openForReading(const std::string& path) {

@@ -319,6 +319,13 @@ std::string environmentVariable(const char* name) {
   return utf8(value);
 }
 
+std::string temporaryFolder() {
+  std::wstring folder(MAX_PATH + 1, L'\0');
+  const DWORD length = GetTempPathW(static_cast<DWORD>(folder.size()), folder.data());
+  folder.resize(length < folder.size() ? length : 0);
+  return folder.empty() ? "." : utf8(folder);
+}
+
 std::string entryPath(const File& dir, const std::string& name) { return joined(dir, name); }
 
 Result<File> openForReading(const std::string& path) { return opened(path, GENERIC_READ, "open"); }

@@ -38,6 +38,9 @@ std::chrono::nanoseconds processorTime();
 
 Result<std::string> executablePath();
 std::string environmentVariable(const char* name);  // empty when unset
+// Where the system keeps temporary files (TMPDIR, else /tmp; on Windows,
+// TMP, TEMP or its own choice).
+std::string temporaryFolder();
 
 // An open file or directory, closed when it goes out of scope; closeFile
 // closes it sooner, for whoever wants to hear that closing failed. `handle` is

@@ -53,18 +53,6 @@ const char* outcomeName(ImageOutcome outcome) {
   return "not-checked";
 }
 
-const char* verdictName(Verdict verdict) {
-  switch (verdict) {
-    case Verdict::kOk:
-      return "OK";
-    case Verdict::kError:
-      return "Error";
-    case Verdict::kFatal:
-      break;
-  }
-  return "fatal";
-}
-
 Json imageJson(const ImageResult& result) {
   Json image = {{"path", result.path},
                 {"relativePath", result.relativePath},

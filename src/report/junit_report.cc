@@ -14,16 +14,6 @@ constexpr std::string_view kRunClass = "rom-size-validator";
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Every failure of a result, or nothing when the image fits or was not
-// checked: a test case holds one failure.
-std::string failureMessage(const ImageResult& result) {
-  std::string text;
-  for (const std::string& failure : failureTexts(result)) {
-    text += (text.empty() ? "" : "; ") + failure;
-  }
-  return text;
-}
-
 // The sizes of an image as far as they are known, in bytes, for a CI's
 // per-test history.
 std::string properties(const ImageResult& result) {
@@ -130,7 +120,7 @@ std::string xmlAttribute(std::string_view text) {
 // What could not be checked is in error, as a test that could not run.
 void addTestCase(JunitReport& report, const ImageResult& result) {
   const bool notChecked = result.outcome == ImageOutcome::kNotChecked;
-  const std::string message = notChecked ? result.reason : failureMessage(result);
+  const std::string message = failureSummary(result);
   std::string_view element;
   ++report.tests;
   if (notChecked) {

@@ -37,29 +37,10 @@ void count(ImageCounts& counts, const ImageResult& result) {
   for (const ImageOutcome failure : result.failures) ++failureCount(counts, failure);
 }
 
-// The counts only -verify, -keep-going and budgets make show only when there are any,
-// so the line reads as it always did without them. An image counts under
-// each failure it has.
-std::string summaryLine(const ImageCounts& counts) {
-  std::string line = "checked " + std::to_string(counts.images) +
-                     " images: " + std::to_string(counts.fits) + " fit, " +
-                     std::to_string(counts.tooLarge) + " too large, " +
-                     std::to_string(counts.unknownProduct) + " unknown product";
-  if (counts.corrupt > 0) line += ", " + std::to_string(counts.corrupt) + " corrupt";
-  if (counts.lowHeadroom > 0) line += ", " + std::to_string(counts.lowHeadroom) + " low headroom";
-  if (counts.grewTooMuch > 0) line += ", " + std::to_string(counts.grewTooMuch) + " grew too much";
-  if (counts.notChecked > 0) line += ", " + std::to_string(counts.notChecked) + " not checked";
-  if (counts.notSwept > 0) {
-    line += "; " + std::to_string(counts.notSwept) +
-            (counts.notSwept == 1 ? " entry" : " entries") + " not swept";
-  }
-  return line + "\n";
-}
-
 }  // namespace
 
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
-                            bool verbose) {
+                            const std::string& markdownPath, bool verbose) {
   Result<Reports> reports;
   reports.value.verbose = verbose;
   if (!jsonPath.empty()) {
@@ -74,6 +55,12 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
     reports.value.text = reports.value.text && !toStandardOutput(file.value);
     reports.value.junit = JunitReport{.out = std::move(file.value)};
   }
+  if (!markdownPath.empty()) {
+    Result<MarkdownReport> markdown = openMarkdownReport(markdownPath);
+    if (markdown.error) return {{}, markdown.error};
+    reports.value.text = reports.value.text && !toStandardOutput(markdown.value.out);
+    reports.value.markdown = std::move(markdown.value);
+  }
   return reports;
 }
 
@@ -81,6 +68,8 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
                    const std::optional<std::vector<Finding>>& findings) {
   if (reports.json) noteCatalogue(*reports.json, origin, products, findings);
   if (reports.junit && findings) addCatalogueCases(*reports.junit, origin.path, *findings);
+  // A failed write is the spill's to hand back at the next one.
+  if (reports.markdown && findings) addCatalogueFindings(*reports.markdown, origin.path, *findings);
   if (!reports.verbose) return;
   std::string line = "catalogue: " + origin.path + " (" + std::to_string(products) + " products)";
   if (origin.foundBy == CatalogueSource::kWorkspace) {
@@ -99,6 +88,9 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   if (result.problem) return {false, result.problem};
   count(reports.counts, result);
   if (reports.junit) addTestCase(*reports.junit, result);
+  if (reports.markdown) {
+    if (Error error = addRow(*reports.markdown, result)) return {false, error};
+  }
   if (reports.json) {
     if (Error error = addImage(*reports.json, result)) return {false, error};
   }
@@ -107,36 +99,44 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result) {
 
 Error reportGone(Reports& reports, const std::vector<std::string>& gone, bool failing) {
   if (reports.json) reports.json->gone = gone;
+  const Error unwritten = reports.markdown ? addGone(*reports.markdown, gone) : Error{};
   std::string lines;
   for (const std::string& path : gone) {
     if (reports.junit && failing) addGoneCase(*reports.junit, path);
     lines += "Err: " + path + ": in the baseline, not found\n";
   }
-  return reports.text ? printOut(lines) : Error{};
+  const Error lost = reports.text ? printOut(lines) : Error{};
+  return lost ? lost : unwritten;
 }
 
 Error reportRunFinding(Reports& reports, const std::string& finding) {
   if (reports.junit) addRunFailure(*reports.junit, finding);
   if (reports.json) reports.json->findings.push_back(finding);
-  return reports.text ? printOut("Err: " + finding + "\n") : Error{};
+  const Error unwritten = reports.markdown ? addRunFinding(*reports.markdown, finding) : Error{};
+  const Error lost = reports.text ? printOut("Err: " + finding + "\n") : Error{};
+  return lost ? lost : unwritten;
 }
 
 std::vector<Error> finishReports(Reports& reports, Verdict verdict, Error problem) {
   const bool fatal = verdict == Verdict::kFatal;
   const std::string entry = fatal ? reports.entryAtFault : "";
-  if (reports.verbose && !fatal) printErr(summaryLine(reports.counts));
+  if (reports.verbose && !fatal) printErr(countsSummary(reports.counts) + "\n");
   if (reports.verbose && !entry.empty()) printErr("stopped at: " + entry + "\n");
-  // A JSON report that cannot be finished ends the run: the JUnit report,
-  // complete in memory until now, says so.
-  const Error json =
-      reports.json ? finishJson(*reports.json, reports.counts, verdict, problem, entry) : Error{};
-  if (json && !fatal) {
+  // A report that cannot be finished ends the run: those finished after it
+  // say so. The JUnit report, complete in memory until now, comes last.
+  const auto ended = [&](const Error& unfinished) {
+    if (!unfinished || verdict == Verdict::kFatal) return;
     verdict = Verdict::kFatal;
-    problem = json;
+    problem = unfinished;
+  };
+  if (reports.json) ended(finishJson(*reports.json, reports.counts, verdict, problem, entry));
+  if (reports.markdown) {
+    ended(finishMarkdown(*reports.markdown, reports.counts, verdict, problem, entry));
   }
   if (reports.junit) finishJunit(*reports.junit, verdict, problem, entry);
   std::vector<Error> errors;
   for (ReportFile* report : {reports.json ? &reports.json->out : nullptr,
+                             reports.markdown ? &reports.markdown->out : nullptr,
                              reports.junit ? &reports.junit->out : nullptr}) {
     if (!report) continue;
     if (Error error = commitReportFile(*report)) errors.push_back(std::move(error));

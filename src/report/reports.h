@@ -11,6 +11,7 @@
 #include "platform/error.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
+#include "report/markdown_report.h"
 #include "report/verdict.h"
 
 // The outputs a run was asked for, and what they have been handed so far.
@@ -23,12 +24,13 @@ struct Reports {
   std::string entryAtFault;
   std::optional<JsonReport> json;
   std::optional<JunitReport> junit;
+  std::optional<MarkdownReport> markdown;
 };
 
 // Empty paths ask for no such report; "-" puts one on standard output in
 // place of the text.
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
-                            bool verbose);
+                            const std::string& markdownPath, bool verbose);
 // `findings` are there when the catalogue was linted.
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);

@@ -25,28 +25,23 @@ void appendSizeLine(std::string& out, std::string_view label, std::string_view k
 }
 
 void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t size) {
-  const std::int64_t maxKib = maxRomSize / 1024;
-  const std::int64_t actualKib = size / 1024;
-  const std::int64_t freeKib = maxKib - actualKib;
-  appendSizeLine(out, "MaxRomSize", std::to_string(maxKib));
-  appendSizeLine(out, "Actual Size", std::to_string(actualKib));
-  appendSizeLine(out, "Free Size", std::to_string(freeKib));
+  const KibSizes kib = kibSizes(maxRomSize, size);
+  appendSizeLine(out, "MaxRomSize", std::to_string(kib.maximum));
+  appendSizeLine(out, "Actual Size", std::to_string(kib.actual));
+  appendSizeLine(out, "Free Size", std::to_string(kib.free));
   // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
-  if (freeKib >= 0 && size > maxRomSize) {
+  if (kib.free >= 0 && size > maxRomSize) {
     out += "Err: image is " + byteCount(size - maxRomSize) + " larger than MaxRomSize\n";
   }
 }
 
-// In whole KiB as the size lines show them, so that it is the difference of
-// the two reports' "Actual Size".
 void appendChangeLine(std::string& out, const ImageResult& result) {
   if (!result.baselineSize) {
     appendPadded(out, "Change", 12);
     out += " : new\n";
     return;
   }
-  const std::int64_t kib = result.size / 1024 - *result.baselineSize / 1024;
-  appendSizeLine(out, "Change", (kib > 0 ? "+" : "") + std::to_string(kib));
+  appendSizeLine(out, "Change", kibChange(result.size, *result.baselineSize));
 }
 
 // The path as reached, so that two images of one name can be told apart.
@@ -84,6 +79,46 @@ std::vector<std::string> failureTexts(const ImageResult& result) {
     }
   }
   return texts;
+}
+
+std::string failureSummary(const ImageResult& result) {
+  if (result.outcome == ImageOutcome::kNotChecked) return result.reason;
+  std::string text;
+  for (const std::string& failure : failureTexts(result)) {
+    text += (text.empty() ? "" : "; ") + failure;
+  }
+  return text;
+}
+
+KibSizes kibSizes(std::int64_t maxRomSize, std::int64_t size) {
+  const std::int64_t maximum = maxRomSize / 1024;
+  const std::int64_t actual = size / 1024;
+  return {.maximum = maximum, .actual = actual, .free = maximum - actual};
+}
+
+// So that it is the difference of the two reports' "Actual Size".
+std::string kibChange(std::int64_t size, std::int64_t baselineSize) {
+  const std::int64_t kib = size / 1024 - baselineSize / 1024;
+  return (kib > 0 ? "+" : "") + std::to_string(kib);
+}
+
+// The counts only -verify, -keep-going and budgets make show only when there are any,
+// so the line reads as it always did without them. An image counts under
+// each failure it has.
+std::string countsSummary(const ImageCounts& counts) {
+  std::string line = "checked " + std::to_string(counts.images) +
+                     " images: " + std::to_string(counts.fits) + " fit, " +
+                     std::to_string(counts.tooLarge) + " too large, " +
+                     std::to_string(counts.unknownProduct) + " unknown product";
+  if (counts.corrupt > 0) line += ", " + std::to_string(counts.corrupt) + " corrupt";
+  if (counts.lowHeadroom > 0) line += ", " + std::to_string(counts.lowHeadroom) + " low headroom";
+  if (counts.grewTooMuch > 0) line += ", " + std::to_string(counts.grewTooMuch) + " grew too much";
+  if (counts.notChecked > 0) line += ", " + std::to_string(counts.notChecked) + " not checked";
+  if (counts.notSwept > 0) {
+    line += "; " + std::to_string(counts.notSwept) +
+            (counts.notSwept == 1 ? " entry" : " entries") + " not swept";
+  }
+  return line;
 }
 
 std::size_t characterCount(std::string_view text) {

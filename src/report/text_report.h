@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "image/image_result.h"
+#include "report/verdict.h"
 
 inline constexpr std::string_view kOpeningRule = "|--------------------------------->\n";
 inline constexpr std::string_view kClosingRule = "----------------------------------|\n\n";
@@ -18,6 +19,24 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width);
 // Each failure of a result in words, as the JSON and JUnit reports name them:
 // the size failure with its figures, then each checksum finding.
 std::vector<std::string> failureTexts(const ImageResult& result);
+
+// Every failure of a result on one line, joined by "; ", or why it was not
+// checked; empty when it fits.
+std::string failureSummary(const ImageResult& result);
+
+// The figures of the size lines: whole KiB, the free space being the
+// difference of the two figures shown.
+struct KibSizes {
+  std::int64_t maximum = 0;
+  std::int64_t actual = 0;
+  std::int64_t free = 0;
+};
+KibSizes kibSizes(std::int64_t maxRomSize, std::int64_t size);
+// The change since the baseline in whole KiB, as the "Change" line shows it:
+// "+120", "0", "-3".
+std::string kibChange(std::int64_t size, std::int64_t baselineSize);
+// "checked N images: ..." as -v sums a run up, without a line end.
+std::string countsSummary(const ImageCounts& counts);
 
 // The block of one image from its opening to its closing rule. A problem that
 // ends the run leaves the opening rule alone, once the image was started; a

@@ -4,6 +4,19 @@
 
 enum class Verdict { kOk, kError, kFatal };
 
+// As the reports name it.
+inline const char* verdictName(Verdict verdict) {
+  switch (verdict) {
+    case Verdict::kOk:
+      return "OK";
+    case Verdict::kError:
+      return "Error";
+    case Verdict::kFatal:
+      break;
+  }
+  return "fatal";
+}
+
 // An image counts once in `images` and once in `fits`, `failed` or
 // `notChecked`; a failed one counts again under each failure it has, so that
 // one both corrupt and too large is in `corrupt` and in `tooLarge`. What the

@@ -1,0 +1,259 @@
+#include "report/markdown_report.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/utf8.h"
+#include "report/text_report.h"
+
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kPunctuation = R"(!"#$%&'()*+,-./:;<=>?@[\]^_`{|}~)";
+constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
+constexpr std::int64_t kBarCells = 10;
+
+// In the order the document shows them; the letter marks a section's lines
+// in the spill.
+enum Section : std::size_t { kFailing, kGone, kCatalogue, kRun, kPassing };
+constexpr std::array<char, MarkdownReport::kSections> kTags = {'F', 'G', 'C', 'R', 'P'};
+
+// Calls `add` with each character of `text` that a line can show, as its
+// UTF-8 sequence, and U+FFFD for each one it cannot.
+template <typename Add>
+void forEachVisible(std::string_view text, Add add) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, at);
+    const auto first = static_cast<unsigned char>(text[at]);
+    const bool control = first < 0x20 || first == 0x7F;
+    add(length == 0 || control ? kReplacement : text.substr(at, length));
+    at += std::max<std::size_t>(length, 1);
+  }
+}
+
+Error spillLine(MarkdownReport& report, Section section, std::string_view line) {
+  ++report.lines[section];
+  std::string tagged(1, kTags[section]);
+  tagged.append(line).append("\n");
+  return writeReport(report.spill, tagged);
+}
+
+std::string tableHead(bool findings, bool change) {
+  std::string head = "| Image | Product | Size | Maximum | Free | Used |";
+  std::string rule = "| :-- | :-- | --: | --: | --: | :-- |";
+  if (change) {
+    head += " Change |";
+    rule += " --: |";
+  }
+  if (findings) {
+    head += " Findings |";
+    rule += " :-- |";
+  }
+  return head + "\n" + rule + "\n";
+}
+
+std::string kib(std::int64_t count) { return std::to_string(count) + " KiB"; }
+
+// An image that was not checked shows only its names and why.
+std::string row(const ImageResult& result, bool findings) {
+  std::vector<std::string> cells = {
+      markdownCodeCell(result.relativePath), markdownCodeCell(result.productId), "", "", "", ""};
+  const bool checked = result.image && result.outcome != ImageOutcome::kNotChecked;
+  if (checked) cells[2] = kib(kibSizes(0, result.size).actual);
+  if (checked && result.maxRomSize) {
+    const KibSizes sizes = kibSizes(*result.maxRomSize, result.size);
+    cells[3] = kib(sizes.maximum);
+    cells[4] = kib(sizes.free);
+    cells[5] = fillBar(result.size, *result.maxRomSize);
+  }
+  if (result.compared) {
+    const std::optional<std::int64_t>& before = result.baselineSize;
+    cells.push_back(!checked ? "" : before ? kibChange(result.size, *before) + " KiB" : "new");
+  }
+  if (findings) cells.push_back(markdownText(failureSummary(result)));
+  std::string line = "|";
+  for (const std::string& cell : cells) line += " " + cell + " |";
+  return line;
+}
+
+// What stands before a section's lines and after them. The images that fit
+// fold away below anything that went wrong, so that a large run shows that
+// first.
+struct Frame {
+  std::string lead;
+  std::string tail;
+};
+
+Frame frameOf(const MarkdownReport& report, Section section) {
+  switch (section) {
+    case kFailing:
+      return {"#### Failing images\n\n" + tableHead(true, report.compared), ""};
+    case kGone:
+      return {"#### Gone since the baseline\n\n| Image |\n| :-- |\n", ""};
+    case kCatalogue:
+      return {"#### Catalogue findings\n\n| Place | Finding |\n| :-- | :-- |\n", ""};
+    case kRun:
+      return {"#### Run findings\n\n", ""};
+    case kPassing:
+      break;
+  }
+  const std::string head = tableHead(false, report.compared);
+  const bool folded = std::any_of(report.lines.begin(), report.lines.begin() + kPassing,
+                                  [](std::int64_t lines) { return lines > 0; });
+  if (!folded) return {"#### Images\n\n" + head, ""};
+  const std::int64_t fits = report.lines[kPassing];
+  return {"<details><summary>" + std::to_string(fits) +
+              (fits == 1 ? " image fits" : " images fit") + "</summary>\n\n" + head,
+          "\n</details>\n"};
+}
+
+// The spill's lines of one section, read back in pieces.
+Error copySection(MarkdownReport& report, Section section) {
+  Result<platform::File> file = platform::openForReading(report.spill.file.temporary);
+  if (file.error) return file.error;
+  std::string piece(kPieceSize, '\0');
+  std::string line;  // begun in an earlier piece
+  const auto copyLine = [&](std::string_view whole) {
+    if (whole.front() == kTags[section]) writeReport(report.out, whole.substr(1));
+  };
+  Error error;
+  for (;;) {
+    const Result<std::size_t> read = platform::readSome(file.value, piece.data(), piece.size());
+    if (read.error || read.value == 0) {
+      error = read.error;
+      break;
+    }
+    std::string_view rest(piece.data(), read.value);
+    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+      if (line.empty()) {
+        copyLine(rest.substr(0, end + 1));
+      } else {
+        copyLine(line.append(rest.substr(0, end + 1)));
+        line.clear();
+      }
+      rest.remove_prefix(end + 1);
+    }
+    line.append(rest);
+  }
+  platform::closeFile(file.value);
+  return error;
+}
+
+std::string heading(const ImageCounts& counts, Verdict verdict, const Error& problem,
+                    const std::string& entry) {
+  std::string text = "### rom-size-validator: " + std::string(verdictName(verdict)) + "\n\n" +
+                     countsSummary(counts) + "\n";
+  if (verdict != Verdict::kFatal) return text;
+  text += "\n**The run ended early:** " + markdownText(problem.text);
+  if (!entry.empty()) text += " (at " + markdownText(entry) + ")";
+  return text + "\n";
+}
+
+}  // namespace
+
+Result<MarkdownReport> openMarkdownReport(const std::string& path) {
+  Result<ReportFile> out = openReportFile(path);
+  if (out.error) return {{}, out.error};
+  const std::string spillPath =
+      toStandardOutput(out.value)
+          ? joinClean({platform::temporaryFolder(), "rom-size-validator.md"}, platform::kPathRules)
+          : path;
+  Result<platform::Replacement> spill = platform::createReplacement(spillPath);
+  if (spill.error) return {{}, spill.error};
+  Result<MarkdownReport> report;
+  report.value.out = std::move(out.value);
+  report.value.spill.path = spillPath;
+  report.value.spill.file = std::exchange(spill.value, {});
+  return report;
+}
+
+std::string markdownText(std::string_view text) {
+  std::string escaped;
+  forEachVisible(text, [&](std::string_view character) {
+    if (character.size() == 1 && kPunctuation.find(character[0]) != std::string_view::npos) {
+      escaped += '\\';
+    }
+    escaped += character;
+  });
+  return escaped;
+}
+
+// A table takes "\|" for a "|" of its cell's text, in code too. The fence is
+// longer than any run of backticks inside, and spaced from one at either end.
+std::string markdownCodeCell(std::string_view text) {
+  std::string code;
+  std::size_t run = 0;
+  std::size_t longestRun = 0;
+  forEachVisible(text, [&](std::string_view character) {
+    run = character == "`" ? run + 1 : 0;
+    longestRun = std::max(longestRun, run);
+    if (character == "|") code += '\\';
+    code += character;
+  });
+  if (code.empty()) return code;
+  const std::string fence(longestRun + 1, '`');
+  const bool spaced =
+      code.front() == '`' || code.front() == ' ' || code.back() == '`' || code.back() == ' ';
+  const std::string space = spaced ? " " : "";
+  return fence + space + code + space + fence;
+}
+
+std::string fillBar(std::int64_t size, std::int64_t maximum) {
+  if (maximum <= 0) return {};
+  // In two steps, so that no product of sizes overflows.
+  std::int64_t permille = size / maximum * 1000 + size % maximum * 1000 / maximum;
+  if (size > maximum && size % maximum * 1000 % maximum != 0) ++permille;
+  const std::int64_t full = std::min(permille / 100, kBarCells);
+  std::string bar;
+  for (std::int64_t cell = 0; cell < kBarCells; ++cell) bar += cell < full ? "█" : "░";
+  return bar + " " + std::to_string(permille / 10) + "." + std::to_string(permille % 10) + "%";
+}
+
+Error addCatalogueFindings(MarkdownReport& report, std::string_view path,
+                           const std::vector<Finding>& findings) {
+  for (const Finding& finding : findings) {
+    const std::string line = "| " + markdownCodeCell(findingPlace(path, finding)) + " | " +
+                             markdownText(findingText(finding)) + " |";
+    if (Error error = spillLine(report, kCatalogue, line)) return error;
+  }
+  return {};
+}
+
+Error addRow(MarkdownReport& report, const ImageResult& result) {
+  report.compared = result.compared;
+  const bool fits = result.outcome == ImageOutcome::kFits;
+  return spillLine(report, fits ? kPassing : kFailing, row(result, !fits));
+}
+
+Error addGone(MarkdownReport& report, const std::vector<std::string>& gone) {
+  for (const std::string& path : gone) {
+    if (Error error = spillLine(report, kGone, "| " + markdownCodeCell(path) + " |")) {
+      return error;
+    }
+  }
+  return {};
+}
+
+Error addRunFinding(MarkdownReport& report, const std::string& finding) {
+  return spillLine(report, kRun, "- " + markdownText(finding));
+}
+
+Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
+                     const Error& problem, const std::string& entry) {
+  Error error = endReportFile(report.spill);
+  writeReport(report.out, heading(counts, verdict, problem, entry));
+  for (std::size_t section = 0; section < report.lines.size() && !error; ++section) {
+    if (report.lines[section] == 0) continue;
+    const Frame frame = frameOf(report, static_cast<Section>(section));
+    writeReport(report.out, "\n" + frame.lead);
+    error = copySection(report, static_cast<Section>(section));
+    writeReport(report.out, frame.tail);
+  }
+  discardReportFile(report.spill);
+  // Half a summary is never put in place.
+  if (error && !report.out.failed) report.out.failed = error;
+  return error ? error : endReportFile(report.out);
+}

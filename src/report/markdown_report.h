@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalogue/lint_catalogue.h"
+#include "image/image_result.h"
+#include "platform/error.h"
+#include "report/report_file.h"
+#include "report/verdict.h"
+
+// The summary in GitHub-flavoured Markdown, for a pull request or a CI job's
+// summary page. Its heading holds the verdict and the counts, known only at
+// the end, so the rows wait until then in a temporary file of their own,
+// never all in memory: each line there behind a letter naming its section.
+struct MarkdownReport {
+  static constexpr std::size_t kSections = 5;
+  ReportFile out;
+  ReportFile spill;
+  std::array<std::int64_t, kSections> lines{};  // by section, in the order shown
+  bool compared = false;                        // the rows have a change column
+};
+
+// The spill goes beside `path`, or for "-" in the system's temporary folder;
+// both are created at once, so that a run that could not write them ends
+// before any image is checked.
+Result<MarkdownReport> openMarkdownReport(const std::string& path);
+
+// Outside text (names, findings) shown as it is, wherever it stands: every
+// ASCII punctuation character escaped, so that none starts markup, a link or
+// a table cell, and what a line cannot hold (control characters, bytes that
+// are not UTF-8) replaced by U+FFFD.
+std::string markdownText(std::string_view text);
+// A table cell that shows `text` as code; the same replacements.
+std::string markdownCodeCell(std::string_view text);
+// How full the flash is, in ten characters and a percentage truncated toward
+// 100%, so that a full bar and "100.0%" mean the image fits exactly:
+// "█████████░ 93.8%".
+std::string fillBar(std::int64_t size, std::int64_t maximum);
+
+// The findings of -lint in the catalogue at `path`.
+Error addCatalogueFindings(MarkdownReport& report, std::string_view path,
+                           const std::vector<Finding>& findings);
+Error addRow(MarkdownReport& report, const ImageResult& result);
+Error addGone(MarkdownReport& report, const std::vector<std::string>& gone);
+Error addRunFinding(MarkdownReport& report, const std::string& finding);
+// Writes the document: `problem` is the fatal report's error when the verdict
+// is kFatal, and `entry` the entry it is about, if any. Hands back the
+// report's first failed write, or a failed read of its spill.
+Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
+                     const Error& problem, const std::string& entry);
