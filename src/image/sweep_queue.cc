@@ -6,29 +6,32 @@
 
 namespace {
 
-// Another worker is woken only when this many images wait for each one awake,
-// itself included: where checking is quick, a few keep up and the rest sleep
-// rather than switch in and out for every image; where the system is slow to
-// answer, the images pile up and wake them all.
+// While the pool is no larger than the processors, another worker is woken
+// only when this many images wait for each one awake, itself included: where
+// checking is quick, a few keep up and the rest sleep rather than switch in
+// and out for every image. A pool grown past the processors waits on the file
+// system, and wakes another worker for every this many images waiting.
 constexpr std::uint64_t kImagesPerWake = 8;
 // How often the pool's size is reconsidered: long enough to average over a
 // few hundred images from the cache, short enough that a slow share gets its
 // workers within a fraction of a second.
 constexpr auto kSampleInterval = std::chrono::milliseconds(5);
-// The pool stops growing once a doubling left it this much slower. Results
-// come back in bursts, so that one sample after a doubling may well be slower
-// by chance; only a pool that clearly got in its own way stops.
-constexpr double kClearlySlower = 0.5;
 // Below this share of the processors the workers could use, they are waiting
 // on the file system rather than on each other.
 constexpr double kIdleShare = 0.5;
 
-std::size_t cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+// Never below one, and never up from none, which leaves the sweep alone.
+void halve(std::atomic<std::size_t>& allowed) {
+  std::size_t now = allowed.load();
+  while (now > 1 && !allowed.compare_exchange_weak(now, now / 2)) {
+  }
+}
 
 }  // namespace
 
 SweepQueue::SweepQueue(int maxWorkers, CheckEntry check)
     : check_(std::move(check)),
+      cores_(std::max(1u, std::thread::hardware_concurrency())),
       maxWorkers_(maxWorkers == 0
                       ? kMostWorkersByDefault
                       : static_cast<std::size_t>(std::clamp<int>(maxWorkers, 1, kWindow))) {
@@ -36,14 +39,15 @@ SweepQueue::SweepQueue(int maxWorkers, CheckEntry check)
   window_ = std::vector<Slot>(maxWorkers_ <= 1 ? 1 : kWindow);
   if (maxWorkers_ <= 1) return;
   workers_.reserve(maxWorkers_);
-  grow(std::min(cores(), maxWorkers_));
-  growing_ = workers_.size() < maxWorkers_;
-  sample_ = {std::chrono::steady_clock::now(), platform::processorTime(), 0};
+  growing_ = true;
+  grow(std::min(cores_, maxWorkers_));
+  growing_ = growing_ && workers_.size() < maxWorkers_;
+  sample_ = {std::chrono::steady_clock::now(), platform::processorTime()};
 }
 
 SweepQueue::~SweepQueue() {
   {
-    const std::lock_guard lock(mutex_);
+    const std::lock_guard lock(sleep_);
     stopping_ = true;
     ending_ = true;
   }
@@ -53,12 +57,9 @@ SweepQueue::~SweepQueue() {
 
 // A system that refuses more threads leaves the pool as it is, or without any.
 void SweepQueue::grow(std::size_t workers) {
-  const std::lock_guard lock(mutex_);
   try {
     while (workers_.size() < workers) {
-      // A worker counts as awake from the start, until it first finds no image.
-      workers_.emplace_back(&SweepQueue::work, this);
-      ++awake_;
+      workers_.emplace_back(&SweepQueue::work, this, workers_.size());
     }
   } catch (const std::exception&) {  // no thread, or no memory for one
     growing_ = false;
@@ -70,27 +71,42 @@ bool SweepQueue::full() const { return draining_ || runStarts_ + 1 >= kMaxDirect
 
 void SweepQueue::add(std::shared_ptr<const platform::File> dir, platform::DirEntry entry,
                      State state) {
-  Slot& free = slot(added_);
-  const bool sameDirectory = added_ > handedBack_ && dir && slot(added_ - 1).dir == dir;
+  const std::uint64_t item = added_.load(std::memory_order_relaxed);
+  Slot& free = slot(item);
+  const bool sameDirectory = item > handedBack_ && dir && slot(item - 1).dir == dir;
   free.startsRun = dir && !sameDirectory;
   runStarts_ += free.startsRun;
   free.dir = std::move(dir);
   free.entry = std::move(entry);
-  free.state.store(state, std::memory_order_relaxed);
-  bool wake = false;
+  // A worker that finds the slot by an old item number may claim it now.
+  free.state.store(state, std::memory_order_release);
+  added_.store(item + 1);
+  draining_ = item + 1 - handedBack_ == window_.size();
+  if (state == State::kAhead) wakeForMore();
+}
+
+// Another worker is woken only when enough images wait for those awake.
+void SweepQueue::wakeForMore() {
+  const std::size_t asleep = std::min(asleep_.load(), workers_.size());
+  if (asleep == 0) return;
+  const std::size_t allowed = allowed_.load(std::memory_order_relaxed);
+  const std::size_t awake = workers_.size() - asleep + wakesDue_.load(std::memory_order_relaxed);
+  const std::uint64_t waiting =
+      added_.load(std::memory_order_relaxed) - next_.load(std::memory_order_relaxed);
+  // A pool grown past the processors waits on the file system, and any image
+  // waiting is worth another worker.
+  const std::uint64_t batch = allowed > cores_ ? 1 : awake + 1;
+  if (awake >= allowed || waiting < kImagesPerWake * batch) return;
   {
-    const std::lock_guard lock(mutex_);
-    // What workers pass by is passed at once, so that every item the sweep
-    // hands back has been passed.
-    if (taken_ == added_ && state != State::kAhead) ++taken_;
-    ++added_;
-    const std::size_t active = awake_ + wakesDue_;
-    wake = state == State::kAhead && active < allowed_ &&
-           added_ - taken_ >= kImagesPerWake * (active + 1);
-    if (wake) ++wakesDue_;
+    const std::lock_guard lock(sleep_);
+    wakesDue_.fetch_add(1, std::memory_order_relaxed);
   }
-  if (wake) imageWaiting_.notify_one();
-  draining_ = added_ - handedBack_ == window_.size();
+  // Only a worker allowed to check is worth waking, and any may be the one.
+  if (allowed < workers_.size()) {
+    imageWaiting_.notify_all();
+  } else {
+    imageWaiting_.notify_one();
+  }
 }
 
 void SweepQueue::addImage(std::shared_ptr<const platform::File> dir, platform::DirEntry entry) {
@@ -103,74 +119,87 @@ void SweepQueue::addInTurn(std::shared_ptr<const platform::File> dir, platform::
 }
 
 void SweepQueue::addResult(ImageResult result) {
-  slot(added_).result = std::move(result);
+  slot(added_.load(std::memory_order_relaxed)).result = std::move(result);
   add(nullptr, {}, State::kDone);
 }
 
 std::optional<ImageResult> SweepQueue::takeDue() {
-  if (handedBack_ == added_) return std::nullopt;
+  if (handedBack_ == added_.load(std::memory_order_relaxed)) return std::nullopt;
   const State state = slot(handedBack_).state.load(std::memory_order_acquire);
   if (state != State::kDone && state != State::kInTurn && !full()) return std::nullopt;
   return takeOldest();
 }
 
 std::optional<ImageResult> SweepQueue::takeAny() {
-  if (handedBack_ == added_) return std::nullopt;
+  if (handedBack_ == added_.load(std::memory_order_relaxed)) return std::nullopt;
   return takeOldest();
 }
 
 ImageResult SweepQueue::takeOldest() {
   Slot& oldest = slot(handedBack_);
   if (oldest.state.load(std::memory_order_acquire) != State::kDone) {
-    {
-      std::unique_lock lock(mutex_);
-      waitForOldest(lock);
-    }
+    waitForOldest();
     if (oldest.state.load(std::memory_order_acquire) == State::kInTurn) checkInTurn(oldest);
   }
   ImageResult result = std::move(oldest.result);
   runStarts_ -= oldest.startsRun;
   oldest.dir.reset();
   ++handedBack_;
-  if (added_ - handedBack_ <= window_.size() / 2) draining_ = false;
+  if (added_.load(std::memory_order_relaxed) - handedBack_ <= window_.size() / 2) {
+    draining_ = false;
+  }
   if (growing_) resize();
   return result;
 }
 
-// Rather than wait while a worker checks the oldest, the sweep checks the next
-// image that no worker has taken yet itself. Either way the checks did not
-// keep up.
-void SweepQueue::waitForOldest(std::unique_lock<std::mutex>& lock) {
-  const Slot& oldest = slot(handedBack_);
+// Rather than wait while a worker checks the oldest, the sweep checks an image
+// that no worker has claimed yet itself, the oldest first. Either way the
+// checks did not keep up.
+void SweepQueue::waitForOldest() {
+  Slot& oldest = slot(handedBack_);
   starved_ = true;
   for (;;) {
-    const State state = oldest.state.load(std::memory_order_relaxed);
+    const State state = oldest.state.load(std::memory_order_acquire);
     if (state == State::kDone || state == State::kInTurn) return;
-    if (checkNextAhead(lock)) continue;
-    awaited_ = handedBack_;
-    resultWaiting_.wait(lock);
-    awaited_ = -1;
+    if (claimSlot(oldest)) {
+      checkAhead(oldest);
+    } else if (Slot* other = claim()) {
+      checkAhead(*other);
+    } else {
+      std::unique_lock lock(sleep_);
+      awaited_.store(&oldest);
+      resultWaiting_.wait(lock, [&] { return oldest.state.load() != State::kChecking; });
+      awaited_.store(nullptr, std::memory_order_relaxed);
+    }
   }
 }
 
-bool SweepQueue::checkNextAhead(std::unique_lock<std::mutex>& lock) {
-  if (taken_ == added_) return false;
-  const std::uint64_t item = taken_++;
-  while (taken_ < added_ && slot(taken_).state.load(std::memory_order_relaxed) != State::kAhead) {
-    ++taken_;
-  }
-  checkAhead(item, lock);
-  return true;
+bool SweepQueue::claimSlot(Slot& claimed) {
+  State ahead = State::kAhead;
+  return claimed.state.load(std::memory_order_relaxed) == State::kAhead &&
+         claimed.state.compare_exchange_strong(ahead, State::kChecking, std::memory_order_acquire,
+                                               std::memory_order_relaxed);
 }
 
-// Checks `item` with `lock` released and leaves its result in its slot; a
-// check that the system could not serve for want of resources is left to be
-// done again in turn, and the pool stops growing and halves.
-void SweepQueue::checkAhead(std::uint64_t item, std::unique_lock<std::mutex>& lock) {
-  Slot& checked = slot(item);
-  checked.state.store(State::kChecking, std::memory_order_relaxed);
-  ++checking_;
-  lock.unlock();
+// The oldest image no one has claimed, if any. Whatever it passes by on the
+// way will never be one to claim, so the next search starts after it.
+SweepQueue::Slot* SweepQueue::claim() {
+  const std::uint64_t added = added_.load(std::memory_order_acquire);
+  std::uint64_t item = next_.load(std::memory_order_relaxed);
+  Slot* claimed = nullptr;
+  for (; item < added && !claimed; ++item) {
+    if (claimSlot(slot(item))) claimed = &slot(item);
+  }
+  std::uint64_t hint = next_.load(std::memory_order_relaxed);
+  while (hint < item && !next_.compare_exchange_weak(hint, item, std::memory_order_relaxed)) {
+  }
+  return claimed;
+}
+
+// Checks a claimed slot and leaves the result in it; a check that the system
+// could not serve for want of resources is left to be done again in turn, and
+// the pool stops growing and halves.
+void SweepQueue::checkAhead(Slot& checked) {
   ImageResult result;
   bool again = false;
   try {
@@ -179,17 +208,17 @@ void SweepQueue::checkAhead(std::uint64_t item, std::unique_lock<std::mutex>& lo
   } catch (...) {  // memory that ran out: the sweep's own thread meets it again, or not
     again = true;
   }
-  lock.lock();
-  --checking_;
   if (again) {
-    allowed_ = std::max<std::size_t>(1, allowed_ / 2);
+    halve(allowed_);
     shortOfResources_ = true;
   } else {
     checked.result = std::move(result);
   }
-  checked.state.store(again ? State::kInTurn : State::kDone, std::memory_order_release);
-  if (checking_ == 0) checkEnded_.notify_all();
-  if (item == awaited_) resultWaiting_.notify_one();
+  checked.state.store(again ? State::kInTurn : State::kDone);
+  if (awaited_.load() == &checked) {
+    { const std::lock_guard lock(sleep_); }
+    resultWaiting_.notify_one();
+  }
 }
 
 // As one image at a time would check it.
@@ -204,57 +233,71 @@ void SweepQueue::checkInTurn(Slot& oldest) {
 
 void SweepQueue::doAlone(const std::function<void()>& again) {
   if (workers_.empty()) return;
-  std::unique_lock lock(mutex_);
-  const std::size_t allowed = allowed_;
-  allowed_ = 0;
-  checkEnded_.wait(lock, [&] { return checking_ == 0; });
-  lock.unlock();
+  const std::size_t allowed = allowed_.exchange(0);
+  {
+    std::unique_lock lock(sleep_);
+    alone_ = true;
+    checksEnded_.wait(lock, [&] { return checking_.load() == 0; });
+    alone_ = false;
+  }
   again();
-  lock.lock();
-  allowed_ = std::max<std::size_t>(1, allowed / 2);
+  {
+    const std::lock_guard lock(sleep_);
+    allowed_ = std::max<std::size_t>(1, allowed / 2);
+  }
   shortOfResources_ = true;
+  imageWaiting_.notify_all();
 }
 
-void SweepQueue::work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    while (!stopping_ && (taken_ == added_ || checking_ >= allowed_)) {
-      --awake_;
-      imageWaiting_.wait(lock);
-      ++awake_;
-      if (wakesDue_ > 0) --wakesDue_;
+// Worker `index` checks only while the pool allows that many; one that is
+// counted as checking when the pool shrinks to none is waited for.
+bool SweepQueue::checkOneOnWorker(std::size_t index) {
+  if (index >= allowed_.load()) return false;
+  checking_.fetch_add(1);
+  Slot* claimed = index < allowed_.load() ? claim() : nullptr;
+  if (claimed) checkAhead(*claimed);
+  if (checking_.fetch_sub(1) == 1 && alone_.load()) {
+    { const std::lock_guard lock(sleep_); }
+    checksEnded_.notify_one();
+  }
+  return claimed != nullptr;
+}
+
+void SweepQueue::work(std::size_t index) {
+  while (!stopping_) {
+    if (checkOneOnWorker(index)) continue;
+    std::unique_lock lock(sleep_);
+    asleep_.fetch_add(1);
+    imageWaiting_.wait(lock, [&] {
+      return stopping_ || (index < allowed_.load() && next_.load() < added_.load());
+    });
+    asleep_.fetch_sub(1);
+    std::size_t due = wakesDue_.load(std::memory_order_relaxed);
+    while (due > 0 && !wakesDue_.compare_exchange_weak(due, due - 1, std::memory_order_relaxed)) {
     }
-    if (stopping_) return;
-    checkNextAhead(lock);
   }
 }
 
 // Every kSampleInterval: the pool doubles while the sweep waited on checks and
-// the process kept less than half the processors it could use busy (the
-// workers wait on the file system, not on the processors), unless a doubling
-// clearly slowed it down.
+// the process kept less than half the processors it could use busy, so that
+// the workers wait on the file system, not on the processors. Once more
+// workers no longer help, the sweep stops waiting or the processors fill up.
+// How many images a sample saw come back says nothing: the report takes them
+// in order, and so in bursts, whenever a slow one ahead of them ends.
 void SweepQueue::resize() {
   const auto now = std::chrono::steady_clock::now();
   if (now - sample_.wall < kSampleInterval) return;
-  const Sample last = std::exchange(sample_, {now, platform::processorTime(), handedBack_});
-  const double seconds = std::chrono::duration<double>(now - last.wall).count();
-  const double rate = static_cast<double>(handedBack_ - last.handedBack) / seconds;
-  const double busy =
-      std::chrono::duration<double>(sample_.processor - last.processor).count() / seconds;
-  std::size_t workers = 0;
-  {
-    const std::lock_guard lock(mutex_);
-    const bool starved = std::exchange(starved_, false);
-    if (shortOfResources_ || (rateBeforeGrowth_ && rate < *rateBeforeGrowth_ * kClearlySlower)) {
-      growing_ = false;
-      return;
-    }
-    rateBeforeGrowth_.reset();
-    const double usable = static_cast<double>(std::min(allowed_ + 1, cores()));
-    if (!starved || busy > kIdleShare * usable) return;
-    rateBeforeGrowth_ = rate;
-    workers = std::min(2 * allowed_, maxWorkers_);
+  const Sample last = std::exchange(sample_, {now, platform::processorTime()});
+  const double busy = std::chrono::duration<double>(sample_.processor - last.processor) /
+                      std::chrono::duration<double>(now - last.wall);
+  const bool starved = std::exchange(starved_, false);
+  if (shortOfResources_) {
+    growing_ = false;
+    return;
   }
-  grow(workers);
+  const std::size_t allowed = allowed_.load();
+  const double usable = static_cast<double>(std::min(allowed + 1, cores_));
+  if (!starved || busy > kIdleShare * usable) return;
+  grow(std::min(2 * allowed, maxWorkers_));
   growing_ = growing_ && workers_.size() < maxWorkers_;
 }

@@ -77,49 +77,61 @@ class SweepQueue {
     std::shared_ptr<const platform::File> dir;
     platform::DirEntry entry;
     ImageResult result;
+    // Whoever turns kAhead into kChecking owns the slot until kDone or
+    // kInTurn, which hands it back to the sweep.
     std::atomic<State> state{State::kDone};
     bool startsRun = false;  // the first of a run of entries of one directory
   };
   struct Sample {
     std::chrono::steady_clock::time_point wall;
     std::chrono::nanoseconds processor{};
-    std::uint64_t handedBack = 0;
   };
 
   Slot& slot(std::uint64_t item) { return window_[item % window_.size()]; }
   void add(std::shared_ptr<const platform::File> dir, platform::DirEntry entry, State state);
+  void wakeForMore();
   ImageResult takeOldest();
-  void waitForOldest(std::unique_lock<std::mutex>& lock);
-  bool checkNextAhead(std::unique_lock<std::mutex>& lock);
-  void checkAhead(std::uint64_t item, std::unique_lock<std::mutex>& lock);
+  void waitForOldest();
+  Slot* claim();
+  static bool claimSlot(Slot& claimed);
+  void checkAhead(Slot& checked);
   void checkInTurn(Slot& oldest);
-  void work();
+  bool checkOneOnWorker(std::size_t index);
+  void work(std::size_t index);
   void grow(std::size_t workers);
   void resize();
 
   const CheckEntry check_;
+  const std::size_t cores_;
   const std::size_t maxWorkers_;
   std::vector<std::thread> workers_;
-  // A ring: item n in slot n % size. An item's slot belongs to the worker that
-  // took it until its state is kDone.
+  // A ring: item n in slot n % size.
   std::vector<Slot> window_;
 
-  // Under `mutex_`: what the workers and the sweep share.
-  mutable std::mutex mutex_;
+  // Shared with the workers without a lock, so that handing an image over
+  // costs no system call while both sides are busy: the sweep publishes items
+  // by `added_`, a check claims its slot by the slot's state and publishes its
+  // result by that state again.
+  std::atomic<std::uint64_t> added_{0};
+  // No item before this one waits to be checked ahead; a hint where to look.
+  std::atomic<std::uint64_t> next_{0};
+  std::atomic<std::size_t> allowed_{0};   // workers below this index may check
+  std::atomic<std::size_t> checking_{0};  // checks under way on workers
+  std::atomic<std::size_t> asleep_{0};
+  std::atomic<std::size_t> wakesDue_{0};  // workers told to wake that have not yet
+  std::atomic<Slot*> awaited_{nullptr};   // the slot whose result the sweep waits for
+  std::atomic<bool> alone_{false};        // the sweep waits for the checks under way to end
+  std::atomic<bool> shortOfResources_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> ending_{false};
+  // Only to sleep and to wake: a thread about to sleep holds it from its last
+  // look at the atomics until it waits, so that no wake-up passes it by.
+  // Waiting on a condition rather than on an atomic, whose waits yield the
+  // processor before they sleep, keeps a busy machine from taking it away.
+  std::mutex sleep_;
   std::condition_variable imageWaiting_;
   std::condition_variable resultWaiting_;
-  std::condition_variable checkEnded_;
-  std::uint64_t added_ = 0;
-  std::uint64_t taken_ = 0;     // items passed to be checked ahead, or passed by, in order
-  std::size_t allowed_ = 0;     // how many may check ahead at once
-  std::size_t checking_ = 0;    // checks ahead under way
-  std::size_t awake_ = 0;       // workers not waiting for an image
-  std::size_t wakesDue_ = 0;    // workers told to wake that have not yet
-  std::uint64_t awaited_ = -1;  // the item whose result the sweep waits for
-  bool starved_ = false;        // the sweep needed a result not ready since the last sample
-  bool shortOfResources_ = false;
-  bool stopping_ = false;
-  std::atomic<bool> ending_{false};
+  std::condition_variable checksEnded_;
 
   // The sweep's own.
   std::uint64_t handedBack_ = 0;
@@ -128,6 +140,6 @@ class SweepQueue {
   // so that workers find work in runs rather than waking for every image.
   bool draining_ = false;
   bool growing_ = false;
-  std::optional<double> rateBeforeGrowth_;  // images a second before the pool last grew
+  bool starved_ = false;  // the sweep needed a result not ready since the last sample
   Sample sample_;
 };

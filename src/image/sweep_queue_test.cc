@@ -190,7 +190,8 @@ TEST(SweepQueue, RunEndingStopsAChecksReads) {
 }
 
 // Checks that wait on the file system rather than the processor get more
-// workers than the machine has cores, up to the limit.
+// workers than the machine has cores, all the way to the limit: results that
+// come back in bursts do not stop the growth.
 TEST(SweepQueue, PoolGrowsWhileChecksWait) {
   const auto cores = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
   if (cores >= 8) GTEST_SKIP() << "the limit is below the cores";
@@ -201,8 +202,7 @@ TEST(SweepQueue, PoolGrowsWhileChecksWait) {
       });
   Directories directories;
   EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
-  EXPECT_GT(queue.workerCount(), cores);
-  EXPECT_LE(queue.workerCount(), 8u);
+  EXPECT_EQ(queue.workerCount(), 8u);
 }
 
 }  // namespace
