@@ -23,9 +23,20 @@ struct Sweep {
   SweepSummary summary;
 };
 
+// Named below the swept directory by whichever thread made the result, so
+// that the sweep's own thread, which reports them all, need not.
+ImageResult located(const std::string& root, ImageResult result) {
+  result.relativePath = relativePath(root, result.path, platform::kPathRules);
+  return result;
+}
+
+// A result the walk found itself.
+void found(Sweep& sweep, ImageResult result) {
+  sweep.queue.addResult(located(sweep.root, std::move(result)));
+}
+
 // Folds one result's verdict in; an error from the sink ends the run.
 Error report(Sweep& sweep, ImageResult result) {
-  result.relativePath = relativePath(sweep.root, result.path, platform::kPathRules);
   sweep.summary.imageFound = sweep.summary.imageFound || result.image;
   const Result<bool> fits = sweep.sink(std::move(result));
   sweep.summary.allFit = sweep.summary.allFit && fits.value;
@@ -61,7 +72,7 @@ void visit(Sweep& sweep, platform::DirEntry entry) {
   Result<Visit> visit;
   alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings.strict)).error; });
   if (visit.error) {
-    return sweep.queue.addResult(unsweptEntry(platform::entryPath(*dir, entry.name), visit.error));
+    return found(sweep, unsweptEntry(platform::entryPath(*dir, entry.name), visit.error));
   }
   switch (visit.value) {
     case Visit::kSkip:
@@ -69,7 +80,7 @@ void visit(Sweep& sweep, platform::DirEntry entry) {
     case Visit::kEnter:
       if (Error error =
               alone(sweep, [&] { return enter(sweep.path, entry, isImageName(entry.name)); })) {
-        sweep.queue.addResult(unsweptEntry(platform::entryPath(*dir, entry.name), error));
+        found(sweep, unsweptEntry(platform::entryPath(*dir, entry.name), error));
       }
       return;
     case Visit::kCheckAhead:
@@ -77,7 +88,7 @@ void visit(Sweep& sweep, platform::DirEntry entry) {
     case Visit::kCheckInTurn:
       return sweep.queue.addInTurn(dir, std::move(entry));
     case Visit::kMiscased:
-      return sweep.queue.addResult(miscasedImage(platform::entryPath(*dir, entry.name)));
+      return found(sweep, miscasedImage(platform::entryPath(*dir, entry.name)));
   }
 }
 
@@ -122,7 +133,8 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
                                     const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
                                 const std::atomic<bool>& ending) {
-    return checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending);
+    return located(dir, checkRom(platform::openEntry(parent, entry), entry.name, romConfigs,
+                                 settings, &ending));
   });
   Sweep sweep{dir, {}, queue, settings, sink};
   Error error = sweepTree(sweep, dir);
