@@ -360,29 +360,32 @@ TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
 }
 
 // A signal that ends the run (an interrupt, a CI's timeout, a closed
-// terminal or pipe) removes the report's temporary file, leaves the older
-// report as it was, and still ends the run by that signal. The run waits on a
-// catalogue pipe meanwhile, its temporary file made under a name no one could
-// have foreseen.
+// terminal or pipe) removes the report's temporary files (the summary's rows
+// wait in one of their own), leaves the older report as it was, and still
+// ends the run by that signal. The run waits on a catalogue pipe meanwhile,
+// its temporary files made under names no one could have foreseen.
 TEST_F(PosixEndToEnd, SignalThatEndsTheRunLeavesNoTemporaryFile) {
   writeFile(dir / "r.json", "an older report");
-  const std::string script = R"(set -m
+  const std::string script = R"sh(set -m
 exec 3< <(exec sleep 30); writer=$!
-"$0" -c /dev/fd/3 -f fw.trx -json r.json & run=$!
-until compgen -G 'r.json.tmp-*' >/dev/null; do sleep 0.01; done
+"$0" -c /dev/fd/3 -f fw.trx "$2" r.json & run=$!
+until [ "$(compgen -G 'r.json.tmp-*' | wc -l)" -ge "$3" ]; do sleep 0.01; done
 ls | grep tmp
-kill -"$1" $run; wait $run; status=$?; kill $writer; echo "status $status")";
+kill -"$1" $run; wait $run; status=$?; kill $writer; echo "status $status")sh";
   std::vector<std::string> names;
-  for (const auto& [signal, status] :
-       {std::pair{"HUP", 129}, {"INT", 130}, {"PIPE", 141}, {"TERM", 143}}) {
-    const Outcome outcome = runInShell(script, {signal});
-    const std::string name = outcome.out.substr(0, outcome.out.find('\n'));
-    EXPECT_TRUE(std::regex_match(name, std::regex(R"(r\.json\.tmp-[0-9a-f]{16})"))) << outcome.out;
-    EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
-    names.push_back(name);
-    EXPECT_TRUE(outcome.out.ends_with("status " + std::to_string(status) + "\n")) << outcome.out;
-    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << signal;
-    EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report") << signal;
+  for (const auto& [report, files] : {std::pair{"-json", "1"}, {"-markdown", "2"}}) {
+    for (const auto& [signal, status] :
+         {std::pair{"HUP", 129}, {"INT", 130}, {"PIPE", 141}, {"TERM", 143}}) {
+      const Outcome outcome = runInShell(script, {signal, report, files});
+      const std::string name = outcome.out.substr(0, outcome.out.find('\n'));
+      EXPECT_TRUE(std::regex_match(name, std::regex(R"(r\.json\.tmp-[0-9a-f]{16})")))
+          << outcome.out;
+      EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
+      names.push_back(name);
+      EXPECT_TRUE(outcome.out.ends_with("status " + std::to_string(status) + "\n")) << outcome.out;
+      EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << signal << report;
+      EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report") << signal << report;
+    }
   }
 }
 
