@@ -174,8 +174,8 @@ std::string reportClash(const Options& options) {
       {"-json", &options.jsonPath},
       {"-junit", &options.junitPath},
       {"-markdown", &options.markdownPath}};
-  for (auto a = std::begin(reports); a != std::end(reports); ++a) {
-    for (auto b = a + 1; b != std::end(reports); ++b) {
+  for (const auto* a = std::begin(reports); a != std::end(reports); ++a) {
+    for (const auto* b = a + 1; b != std::end(reports); ++b) {
       std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
       if (!clash.empty()) return clash;
     }
