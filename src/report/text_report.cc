@@ -123,9 +123,12 @@ std::string countsSummary(const ImageCounts& counts) {
 
 std::size_t characterCount(std::string_view text) {
   std::size_t count = 0;
-  for (std::size_t at = 0; at < text.size();
-       at += std::max<std::size_t>(utf8SequenceLength(text, at), 1))
-    ++count;
+  for (std::size_t at = 0; at < text.size(); ++count) {
+    // Names are mostly ASCII, one byte a character: only the rest is decoded,
+    // since a sweep pads several fields of every image.
+    const bool ascii = static_cast<unsigned char>(text[at]) < 0x80;
+    at += ascii ? 1 : std::max<std::size_t>(utf8SequenceLength(text, at), 1);
+  }
   return count;
 }
 
