@@ -47,6 +47,7 @@ add_unit_tests(image
   src/image/sweep_path_test.cc
 )
 add_unit_tests(report
+  src/report/baseline_test.cc
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
   src/report/text_report_test.cc

@@ -72,7 +72,7 @@ ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
     if (keepGoing) result.problem = {};
     if (stages.baseline) compareWithBaseline(*stages.baseline, result);
     applyBudgets(stages.budgets, result);
-    return reportResult(reports, std::move(result));
+    return reportResult(reports, result);
   };
 }
 
@@ -80,7 +80,7 @@ ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
 // -strict asks for a complete sweep.
 Result<bool> reportGoneImages(const Options& options, const Stages& stages, Reports& reports) {
   if (!stages.baseline) return {true, {}};
-  const std::vector<std::string> gone = goneImages(*stages.baseline);
+  const std::vector<std::string_view> gone = goneImages(*stages.baseline);
   const bool failing = options.strict && !gone.empty();
   return {!failing, reportGone(reports, gone, failing)};
 }
@@ -114,7 +114,7 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
   if (noImages) return {findingText.empty(), {}};
   const CheckSettings settings{.verify = options.verify, .strict = options.strict};
   // The file -f names is the argument itself: its problems stay fatal.
-  const Result<bool> fits =
+  Result<bool> fits =
       !options.romFile.empty()
           ? validateRom(options.romFile, romConfigs, settings, resultSink(stages, reports, false))
           : sweep(options, romConfigs, settings, stages, reports);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "catalogue/size_text.h"
+#include "platform/file_pieces.h"
 #include "platform/platform.h"
 
 namespace {
@@ -41,22 +42,20 @@ constexpr std::size_t kLargestCatalogue = std::size_t{64} * 1024 * 1024;
 // past the largest catalogue, so that an endless source such as /dev/zero is
 // refused and a run under an address-space limit can still read a small one.
 std::string readAll(const platform::File& file) {
-  constexpr std::size_t kPiece = std::size_t{64} * 1024;
-  constexpr std::size_t kMostRoom = kLargestCatalogue + kPiece;
+  constexpr std::size_t kMostRoom = kLargestCatalogue + platform::PieceReader::kPieceSize;
   const Result<platform::FileStatus> status = platform::fileStatus(file);
   const bool sized = !status.error && status.value.kind == platform::FileKind::kRegular;
   const auto size = static_cast<std::size_t>(sized ? status.value.size : 0);
   std::string content;
-  content.reserve(std::min(size, kLargestCatalogue) + kPiece);
+  content.reserve(std::min(size, kLargestCatalogue) + platform::PieceReader::kPieceSize);
+  platform::PieceReader reader(file);
   while (content.size() <= kLargestCatalogue) {
-    const std::size_t filled = content.size();
-    if (content.capacity() < filled + kPiece) {
+    const std::string_view piece = platform::nextPiece(reader);
+    if (piece.empty()) break;
+    if (content.capacity() < content.size() + piece.size()) {
       content.reserve(std::min(2 * content.capacity(), kMostRoom));
     }
-    content.resize(filled + kPiece);
-    const Result<std::size_t> read = platform::readSome(file, content.data() + filled, kPiece);
-    content.resize(filled + (read.error ? 0 : read.value));
-    if (read.error || read.value == 0) break;
+    content += piece;
   }
   return content;
 }

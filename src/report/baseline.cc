@@ -1,10 +1,15 @@
 #include "report/baseline.h"
 
 #include <algorithm>
+#include <istream>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
+#include <streambuf>
+#include <string_view>
 
+#include "platform/file_pieces.h"
 #include "platform/platform.h"
 
 namespace {
@@ -84,34 +89,46 @@ struct BaselineHandler {
       return;
     }
     if (!checked || !size) return;
-    baseline.images.push_back({.relativePath = std::move(*path), .size = *size});
+    baseline.paths += *path;
+    baseline.images.push_back({.pathEnd = baseline.paths.size(), .size = *size});
   }
 };
 
-Result<std::string> readWhole(const std::string& path) {
-  Result<platform::File> file = platform::openForReading(path);
-  if (file.error) return {{}, file.error};
-  std::string content;
-  constexpr std::size_t kPiece = std::size_t{1} << 20;
-  Error error;
-  for (;;) {
-    const std::size_t filled = content.size();
-    content.resize(filled + kPiece);
-    const Result<std::size_t> read =
-        platform::readSome(file.value, content.data() + filled, kPiece);
-    content.resize(filled + (read.error ? 0 : read.value));
-    if (read.error) error = read.error;
-    if (read.error || read.value == 0) break;
+// The report as the JSON parser reads it, a piece at a time.
+struct PieceBuffer : std::streambuf {
+  explicit PieceBuffer(platform::PieceReader& reader) : reader(reader) {}
+
+  int_type underflow() override {
+    const std::string_view piece = platform::nextPiece(reader);
+    // Only read from; the stream buffer merely keeps its pointers mutable.
+    char* start = const_cast<char*>(piece.data());
+    setg(start, start, start + piece.size());
+    return piece.empty() ? traits_type::eof() : traits_type::to_int_type(*start);
   }
-  platform::closeFile(file.value);
-  return {std::move(content), error};
+
+  platform::PieceReader& reader;
+};
+
+std::string_view pathOf(const Baseline& baseline, std::size_t image) {
+  const std::size_t start = image == 0 ? 0 : baseline.images[image - 1].pathEnd;
+  return std::string_view(baseline.paths).substr(start, baseline.images[image].pathEnd - start);
+}
+
+// Of images under one path, the report's last is the one matched, as a
+// later entry would replace an earlier one.
+void indexByPath(Baseline& baseline) {
+  baseline.byPath.resize(baseline.images.size());
+  std::iota(baseline.byPath.begin(), baseline.byPath.end(), std::uint32_t{0});
+  std::ranges::stable_sort(baseline.byPath, {},
+                           [&](std::uint32_t image) { return pathOf(baseline, image); });
+  baseline.found.assign(baseline.images.size(), false);
 }
 
 }  // namespace
 
-Result<Baseline> parseBaseline(std::string_view content, const std::string& path) {
+Result<Baseline> parseBaseline(std::istream& report, const std::string& path) {
   BaselineHandler handler;
-  const bool parsed = nlohmann::json::sax_parse(content.begin(), content.end(), &handler);
+  const bool parsed = nlohmann::json::sax_parse(report, &handler);
   if (!parsed || !handler.isOurs) {
     return {{}, {"baseline " + path + ": not a JSON report of rom-size-validator"}};
   }
@@ -121,32 +138,36 @@ Result<Baseline> parseBaseline(std::string_view content, const std::string& path
              ": written by a version without relativePath, which images are matched by; "
              "make it again with this version"}};
   }
-  Baseline& baseline = handler.baseline;
-  for (std::size_t i = 0; i < baseline.images.size(); ++i) {
-    baseline.byPath[baseline.images[i].relativePath] = i;
-  }
-  return {std::move(baseline), {}};
+  indexByPath(handler.baseline);
+  return {std::move(handler.baseline), {}};
 }
 
 Result<Baseline> readBaseline(const std::string& path) {
-  const Result<std::string> content = readWhole(path);
-  if (content.error) return {{}, content.error};
-  return parseBaseline(content.value, path);
+  const Result<platform::File> file = platform::openForReading(path);
+  if (file.error) return {{}, file.error};
+  platform::PieceReader reader(file.value);
+  PieceBuffer buffer(reader);
+  std::istream report(&buffer);
+  Result<Baseline> baseline = parseBaseline(report, path);
+  if (reader.error) return {{}, reader.error};
+  return baseline;
 }
 
 void compareWithBaseline(Baseline& baseline, ImageResult& result) {
   result.compared = true;
-  const auto match = baseline.byPath.find(result.relativePath);
-  if (match == baseline.byPath.end()) return;
-  Baseline::Image& image = baseline.images[match->second];
-  image.found = true;
-  result.baselineSize = image.size;
+  const std::string_view wanted = result.relativePath;
+  const auto after = std::ranges::upper_bound(
+      baseline.byPath, wanted, {}, [&](std::uint32_t image) { return pathOf(baseline, image); });
+  if (after == baseline.byPath.begin() || pathOf(baseline, *std::prev(after)) != wanted) return;
+  const std::uint32_t image = *std::prev(after);
+  baseline.found[image] = true;
+  result.baselineSize = baseline.images[image].size;
 }
 
-std::vector<std::string> goneImages(const Baseline& baseline) {
-  std::vector<std::string> gone;
-  for (const Baseline::Image& image : baseline.images) {
-    if (!image.found) gone.push_back(image.relativePath);
+std::vector<std::string_view> goneImages(const Baseline& baseline) {
+  std::vector<std::string_view> gone;
+  for (std::size_t image = 0; image < baseline.images.size(); ++image) {
+    if (!baseline.found[image]) gone.push_back(pathOf(baseline, image));
   }
   return gone;
 }

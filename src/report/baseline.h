@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "image/image_result.h"
@@ -11,22 +11,27 @@
 
 // The sizes of an earlier run's images, from its JSON report, by the path
 // below the swept directory; what this run finds is matched against them.
+// A report of many images stays small in memory: the paths lie end to end
+// in one string, and an index in their byte order finds one by halving.
 struct Baseline {
   struct Image {
-    std::string relativePath;
+    std::size_t pathEnd = 0;  // in `paths`; the path starts where the one before ends
     std::int64_t size = 0;
-    bool found = false;  // by this run
   };
-  std::vector<Image> images;                            // in the earlier report's order
-  std::unordered_map<std::string, std::size_t> byPath;  // into `images`
+  std::string paths;
+  std::vector<Image> images;          // in the earlier report's order
+  std::vector<std::uint32_t> byPath;  // into `images`, in byte order of the paths
+  std::vector<bool> found;            // by this run, of each image
 };
 
-// `content` is the report as read from `path`, which names it in errors.
-Result<Baseline> parseBaseline(std::string_view content, const std::string& path);
+// `report` is read from `path`, which names it in errors.
+Result<Baseline> parseBaseline(std::istream& report, const std::string& path);
+// Reads the report a piece at a time, never whole.
 Result<Baseline> readBaseline(const std::string& path);
 
 // Notes the result's size in the baseline, or that the baseline has no such
 // image.
 void compareWithBaseline(Baseline& baseline, ImageResult& result);
-// The paths of the baseline's images that no result matched, in its order.
-std::vector<std::string> goneImages(const Baseline& baseline);
+// The paths of the baseline's images that no result matched, in its order,
+// as the baseline holds them.
+std::vector<std::string_view> goneImages(const Baseline& baseline);

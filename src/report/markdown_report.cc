@@ -228,8 +228,8 @@ Error addRow(MarkdownReport& report, const ImageResult& result) {
   return spillLine(report, fits ? kPassing : kFailing, row(result, !fits));
 }
 
-Error addGone(MarkdownReport& report, const std::vector<std::string>& gone) {
-  for (const std::string& path : gone) {
+Error addGone(MarkdownReport& report, const std::vector<std::string_view>& gone) {
+  for (const std::string_view path : gone) {
     if (Error error = spillLine(report, kGone, "| " + markdownCodeCell(path) + " |")) {
       return error;
     }

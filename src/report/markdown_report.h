@@ -45,7 +45,7 @@ std::string fillBar(std::int64_t size, std::int64_t maximum);
 Error addCatalogueFindings(MarkdownReport& report, std::string_view path,
                            const std::vector<Finding>& findings);
 Error addRow(MarkdownReport& report, const ImageResult& result);
-Error addGone(MarkdownReport& report, const std::vector<std::string>& gone);
+Error addGone(MarkdownReport& report, const std::vector<std::string_view>& gone);
 Error addRunFinding(MarkdownReport& report, const std::string& finding);
 // Writes the document: `problem` is the fatal report's error when the verdict
 // is kFatal, and `entry` the entry it is about, if any. Hands back the

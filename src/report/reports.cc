@@ -97,15 +97,15 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   return {result.outcome == ImageOutcome::kFits, {}};
 }
 
-Error reportGone(Reports& reports, const std::vector<std::string>& gone, bool failing) {
-  if (reports.json) reports.json->gone = gone;
+Error reportGone(Reports& reports, const std::vector<std::string_view>& gone, bool failing) {
+  if (reports.json) reports.json->gone.emplace(gone.begin(), gone.end());
   const Error unwritten = reports.markdown ? addGone(*reports.markdown, gone) : Error{};
-  std::string lines;
-  for (const std::string& path : gone) {
+  Error lost;
+  for (const std::string_view path : gone) {
     if (reports.junit && failing) addGoneCase(*reports.junit, path);
-    lines += "Err: " + path + ": in the baseline, not found\n";
+    if (reports.text && !lost)
+      lost = printOut("Err: " + std::string(path) + ": in the baseline, not found\n");
   }
-  const Error lost = reports.text ? printOut(lines) : Error{};
   return lost ? lost : unwritten;
 }
 

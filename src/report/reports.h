@@ -41,7 +41,7 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result);
 // The baseline's images that the run did not find, after the blocks: a line
 // each, the JSON report's "gone", and, when they turn the verdict to
 // "Error", a failed JUnit test case each.
-Error reportGone(Reports& reports, const std::vector<std::string>& gone, bool failing);
+Error reportGone(Reports& reports, const std::vector<std::string_view>& gone, bool failing);
 // Something wrong with the run as a whole, which turns the verdict to
 // "Error": a line before the verdict line, and in every report.
 Error reportRunFinding(Reports& reports, const std::string& finding);
