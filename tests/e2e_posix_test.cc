@@ -400,18 +400,23 @@ TEST_F(PosixEndToEnd, ReportWriteThatFailsOnceLeavesTheOlderReport) {
   for (int n = 0; n < 400; ++n) {
     writeImage(dir / "roms" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1", 14680064);
   }
-  writeFile(dir / "r.json", "an older report");
-  // The JSON report's first piece is the run's first write.
-  const Outcome outcome = runInShell(
-      R"(exec strace -f -o /dev/null -e trace=write -e inject=write:error=ENOSPC:when=1 "$0" "$@")",
-      {"-c", catalogue(), "-d", "roms", "-json", "r.json", "-junit", "-"});
-  const std::string lost = "write r.json: No space left on device";
-  EXPECT_EQ(fatalMessage(outcome.err), lost + "\n");
-  EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report");
-  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
-  EXPECT_NE(outcome.out.find("<error message=\"" + lost + "\"/>"), std::string::npos)
-      << outcome.out;
+  // The JSON report's first piece is the run's first write, and so is, for
+  // the Markdown summary, the rows it spilled.
+  const std::string reports[] = {"r.json", "r.md"};
+  for (const std::string& report : reports) {
+    writeFile(dir / report, "an older report");
+    const std::string flag = report == "r.json" ? "-json" : "-markdown";
+    const Outcome outcome = runInShell(
+        R"(exec strace -f -o /dev/null -e trace=write -e inject=write:error=ENOSPC:when=1 "$0" "$@")",
+        {"-c", catalogue(), "-d", "roms", flag, report, "-junit", "-"});
+    const std::string lost = "write " + report + ": No space left on device";
+    EXPECT_EQ(fatalMessage(outcome.err), lost + "\n");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(contentOf(utf8(dir / report)), "an older report");
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+    EXPECT_NE(outcome.out.find("<error message=\"" + lost + "\"/>"), std::string::npos)
+        << outcome.out;
+  }
 }
 
 // Runs the program as a user without special rights, so that file modes bind
