@@ -87,6 +87,23 @@ TEST_F(PosixEndToEnd, CatalogueFromASlowPipeIsReadToItsEnd) {
   }
 }
 
+// A baseline fetched by the CI job as the run starts, from the last release.
+TEST_F(PosixEndToEnd, BaselineFromASlowPipeIsReadToItsEnd) {
+  writeImage(dir / "r" / "fw.trx", "DEMO-1", 14680064);
+  run({"-c", catalogue(), "-d", utf8(dir / "r"), "-json", utf8(dir / "base.json")});
+  for (const char* script :
+       {R"("$0" -c "$2" -d "$3" -baseline <(sleep 0.5; cat "$1"))",
+        R"((sleep 0.5; cat "$1") | "$0" -c "$2" -d "$3" -baseline /dev/stdin)"}) {
+    const Outcome outcome =
+        runInShell(script, {utf8(dir / "base.json"), catalogue(), utf8(dir / "r")});
+    EXPECT_EQ(outcome.out,
+              block("fw.trx", "DEMO-1", kDemoFits + "Change       : 0     KiB\n") + "OK\n")
+        << script;
+    EXPECT_EQ(outcome.err, "") << script;
+    EXPECT_EQ(outcome.status, 0) << script;
+  }
+}
+
 TEST_F(PosixEndToEnd, EndlessCatalogueIsRefusedAtOnce) {
   const auto start = std::chrono::steady_clock::now();
   const Outcome outcome = run({"-c", "/dev/zero", "-d", utf8(dir)});

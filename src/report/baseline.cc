@@ -145,6 +145,8 @@ Result<Baseline> parseBaseline(std::istream& report, const std::string& path) {
 Result<Baseline> readBaseline(const std::string& path) {
   const Result<platform::File> file = platform::openForReading(path);
   if (file.error) return {{}, file.error};
+  // A pipe delivers the report as fast as its writer makes it.
+  if (const Error waiting = platform::letReadsWait(file.value)) return {{}, waiting};
   platform::PieceReader reader(file.value);
   PieceBuffer buffer(reader);
   std::istream report(&buffer);
