@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "report/baseline.h"
 #include "report/reports.h"
+#include "report/text_report.h"
 #include "report/version.h"
 
 namespace {
@@ -64,15 +65,44 @@ struct Stages {
   Budgets budgets;
 };
 
+// Whether a result's budgets and text block depend on it alone, so that the
+// thread that checked it may make them: not against a baseline, which is
+// matched in sweep order, nor for a problem, which -keep-going may yet set
+// aside.
+bool readiedAhead(const Stages& stages, const ImageResult& result) {
+  return !stages.baseline && !result.problem;
+}
+
+ResultHook resultAhead(const Stages& stages, const Reports& reports) {
+  return [&stages, &reports](ImageResult& result) {
+    if (!readiedAhead(stages, result)) return;
+    applyBudgets(stages.budgets, result);
+    if (reports.text) result.textAhead = textBlock(result);
+  };
+}
+
 // Each result on its way from the checks to the reports meets the baseline,
-// then the budgets, which may measure growth since it. With `keepGoing`, a
-// problem with one entry is that entry's result, and the run goes on.
+// then the budgets, which may measure growth since it, unless they were met
+// ahead. With `keepGoing`, a problem with one entry is that entry's result,
+// and the run goes on.
 ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
   return [&stages, &reports, keepGoing](ImageResult result) {
+    const bool readied = readiedAhead(stages, result);
     if (keepGoing) result.problem = {};
-    if (stages.baseline) compareWithBaseline(*stages.baseline, result);
-    applyBudgets(stages.budgets, result);
+    if (!readied) {
+      if (stages.baseline) compareWithBaseline(*stages.baseline, result);
+      applyBudgets(stages.budgets, result);
+    }
     return reportResult(reports, result);
+  };
+}
+
+// For the one image -f names, readied on the same thread.
+ResultSink readiedSink(Stages& stages, Reports& reports) {
+  return [ahead = resultAhead(stages, reports),
+          sink = resultSink(stages, reports, false)](ImageResult result) {
+    ahead(result);
+    return sink(std::move(result));
   };
 }
 
@@ -89,7 +119,7 @@ Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
                    const CheckSettings& settings, Stages& stages, Reports& reports) {
   const Result<SweepSummary> summary =
       ValidateRomDir(options.romDir, romConfigs, settings, options.jobs,
-                     resultSink(stages, reports, options.keepGoing));
+                     resultAhead(stages, reports), resultSink(stages, reports, options.keepGoing));
   if (summary.error) return {false, summary.error};
   if (options.strict && !summary.value.imageFound) {
     return {false, reportRunFinding(reports, "no image (*.trx) found under " + options.romDir)};
@@ -116,7 +146,7 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
   // The file -f names is the argument itself: its problems stay fatal.
   Result<bool> fits =
       !options.romFile.empty()
-          ? validateRom(options.romFile, romConfigs, settings, resultSink(stages, reports, false))
+          ? validateRom(options.romFile, romConfigs, settings, readiedSink(stages, reports))
           : sweep(options, romConfigs, settings, stages, reports);
   if (fits.error) return fits;
   const Result<bool> complete = reportGoneImages(options, stages, reports);

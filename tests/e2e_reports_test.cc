@@ -301,6 +301,12 @@ TEST_F(Reports, MinFreeFailsAnImageThatLeavesTooLittleRoom) {
   EXPECT_NE(junit.find(R"(tests="2" failures="1" errors="0")"), std::string::npos) << junit;
   EXPECT_NE(junit.find("<failure message=\"" + std::string(finding) + "\"/>"), std::string::npos)
       << junit;
+  // The one image -f names meets the budget as the sweep's images do.
+  const Outcome one = run({"-min-free", "5%", "-c", products, "-f", "roms/b/tight.trx"});
+  EXPECT_EQ(one.out, block("tight.trx", "DEMO-1",
+                           sizes("16000", "15904", "96   ") + "Err: " + finding + "\n") +
+                         "Error\n");
+  EXPECT_EQ(one.status, kErrorStatus);
 }
 
 // Since the baseline a.trx grew by 120 KiB, b.trx shrank by 8 KiB, c.trx is

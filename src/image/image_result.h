@@ -57,12 +57,18 @@ struct ImageResult {
   // not tell apart: counted apart from the images.
   bool swept = true;
   double seconds = 0;  // spent checking it
+  // The text report's block for it, when made ahead on the thread that
+  // checked it; otherwise the report makes it in its turn.
+  std::optional<std::string> textAhead;
 };
 
 // Where the checks hand each result, in sweep order: yes when the image
 // fits; an error (the result's own problem, unless the run goes on past it)
 // ends the run.
 using ResultSink = std::function<Result<bool>(ImageResult)>;
+// Done to each result on the thread that made it, in no order, before the
+// sink has it: only what depends on the result alone.
+using ResultHook = std::function<void(ImageResult&)>;
 
 // "1 byte", "2 bytes".
 inline std::string byteCount(std::int64_t count) {

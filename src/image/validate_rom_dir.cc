@@ -16,6 +16,7 @@ namespace {
 
 struct Sweep {
   const std::string& root;
+  const ResultHook& ahead;
   SweepPath path;
   SweepQueue& queue;
   const CheckSettings& settings;
@@ -23,16 +24,17 @@ struct Sweep {
   SweepSummary summary;
 };
 
-// Named below the swept directory by whichever thread made the result, so
-// that the sweep's own thread, which reports them all, need not.
-ImageResult located(const std::string& root, ImageResult result) {
+// Named below the swept directory, and readied, by whichever thread made the
+// result, so that the sweep's own thread, which reports them all, need not.
+ImageResult readied(const std::string& root, const ResultHook& ahead, ImageResult result) {
   result.relativePath = relativePath(root, result.path, platform::kPathRules);
+  ahead(result);
   return result;
 }
 
 // A result the walk found itself.
 void found(Sweep& sweep, ImageResult result) {
-  sweep.queue.addResult(located(sweep.root, std::move(result)));
+  sweep.queue.addResult(readied(sweep.root, sweep.ahead, std::move(result)));
 }
 
 // Folds one result's verdict in; an error from the sink ends the run.
@@ -130,13 +132,14 @@ Error sweepTree(Sweep& sweep, const std::string& dir) {
 // The walk keeps its own stack, so a deep tree cannot overflow the program's.
 Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
                                     const CheckSettings& settings, int threads,
-                                    const ResultSink& sink) {
+                                    const ResultHook& ahead, const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
                                 const std::atomic<bool>& ending) {
-    return located(dir, checkRom(platform::openEntry(parent, entry), entry.name, romConfigs,
-                                 settings, &ending));
+    return readied(
+        dir, ahead,
+        checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending));
   });
-  Sweep sweep{dir, {}, queue, settings, sink};
+  Sweep sweep{dir, ahead, {}, queue, settings, sink};
   Error error = sweepTree(sweep, dir);
   return {sweep.summary, std::move(error)};
 }

@@ -20,6 +20,7 @@ struct SweepSummary {
 // Named like an image in another letter case, a file is noted with -strict.
 // With `threads` above 1, that many threads check the regular files ahead of
 // the report, which shows exactly what checking one image at a time shows.
+// Each result meets `ahead` first, on whichever thread made it.
 Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
                                     const CheckSettings& settings, int threads,
-                                    const ResultSink& sink);
+                                    const ResultHook& ahead, const ResultSink& sink);

@@ -81,7 +81,7 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
 Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   if (result.problem) reports.entryAtFault = result.path;
   if (reports.text) {
-    const Error lost = printOut(textBlock(result));
+    const Error lost = result.textAhead ? printOut(*result.textAhead) : printOut(textBlock(result));
     if (result.problem) return {false, result.problem};
     if (Error error = lost ? lost : endReportBlock()) return {false, error};
   }
