@@ -19,6 +19,10 @@ constexpr auto kSampleInterval = std::chrono::milliseconds(5);
 // Below this share of the processors the workers could use, they are waiting
 // on the file system rather than on each other.
 constexpr double kIdleShare = 0.5;
+// Waiting this share of the time for a processor, the sweep's thread is on a
+// machine busy with other work, where the processors the process leaves
+// idle are not idle, and more workers would only take them from the sweep.
+constexpr double kContended = 0.5;
 
 // Never below one, and never up from none, which leaves the sweep alone.
 void halve(std::atomic<std::size_t>& allowed) {
@@ -42,7 +46,8 @@ SweepQueue::SweepQueue(int maxWorkers, CheckEntry check)
   growing_ = true;
   grow(std::min(cores_, maxWorkers_));
   growing_ = growing_ && workers_.size() < maxWorkers_;
-  sample_ = {std::chrono::steady_clock::now(), platform::processorTime()};
+  sample_ = {std::chrono::steady_clock::now(), platform::processorTime(),
+             platform::waitForProcessor()};
 }
 
 SweepQueue::~SweepQueue() {
@@ -263,33 +268,39 @@ bool SweepQueue::checkOneOnWorker(std::size_t index) {
   return claimed != nullptr;
 }
 
+// Every wake-up answers one the sweep asked for, even one that finds the
+// images already taken: else the sweep would count a worker awake that went
+// back to sleep, and wake no other.
 void SweepQueue::work(std::size_t index) {
   while (!stopping_) {
     if (checkOneOnWorker(index)) continue;
     std::unique_lock lock(sleep_);
     asleep_.fetch_add(1);
-    imageWaiting_.wait(lock, [&] {
-      return stopping_ || (index < allowed_.load() && next_.load() < added_.load());
-    });
-    asleep_.fetch_sub(1);
-    std::size_t due = wakesDue_.load(std::memory_order_relaxed);
-    while (due > 0 && !wakesDue_.compare_exchange_weak(due, due - 1, std::memory_order_relaxed)) {
+    while (!stopping_ && !(index < allowed_.load() && next_.load() < added_.load())) {
+      imageWaiting_.wait(lock);
+      if (wakesDue_.load(std::memory_order_relaxed) > 0) {
+        wakesDue_.fetch_sub(1, std::memory_order_relaxed);
+      }
     }
+    asleep_.fetch_sub(1);
   }
 }
 
-// Every kSampleInterval: the pool doubles while the sweep waited on checks and
-// the process kept less than half the processors it could use busy, so that
-// the workers wait on the file system, not on the processors. Once more
+// Every kSampleInterval: the pool doubles while the sweep waited on checks,
+// the process kept less than half the processors it could use busy and the
+// sweep's thread seldom waited for one, so that the workers wait on the file
+// system, not on the processors. Once more
 // workers no longer help, the sweep stops waiting or the processors fill up.
 // How many images a sample saw come back says nothing: the report takes them
 // in order, and so in bursts, whenever a slow one ahead of them ends.
 void SweepQueue::resize() {
   const auto now = std::chrono::steady_clock::now();
   if (now - sample_.wall < kSampleInterval) return;
-  const Sample last = std::exchange(sample_, {now, platform::processorTime()});
-  const double busy = std::chrono::duration<double>(sample_.processor - last.processor) /
-                      std::chrono::duration<double>(now - last.wall);
+  const Sample last =
+      std::exchange(sample_, {now, platform::processorTime(), platform::waitForProcessor()});
+  const std::chrono::duration<double> wall = now - last.wall;
+  const double busy = std::chrono::duration<double>(sample_.processor - last.processor) / wall;
+  const double waited = std::chrono::duration<double>(sample_.waited - last.waited) / wall;
   const bool starved = std::exchange(starved_, false);
   if (shortOfResources_) {
     growing_ = false;
@@ -297,7 +308,7 @@ void SweepQueue::resize() {
   }
   const std::size_t allowed = allowed_.load();
   const double usable = static_cast<double>(std::min(allowed + 1, cores_));
-  if (!starved || busy > kIdleShare * usable) return;
+  if (!starved || busy > kIdleShare * usable || waited >= kContended) return;
   grow(std::min(2 * allowed, maxWorkers_));
   growing_ = growing_ && workers_.size() < maxWorkers_;
 }

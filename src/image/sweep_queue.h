@@ -85,6 +85,7 @@ class SweepQueue {
   struct Sample {
     std::chrono::steady_clock::time_point wall;
     std::chrono::nanoseconds processor{};
+    std::chrono::nanoseconds waited{};  // by the sweep's thread, for a processor
   };
 
   Slot& slot(std::uint64_t item) { return window_[item % window_.size()]; }

@@ -123,6 +123,19 @@ std::chrono::nanoseconds processorTime() {
   return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
 }
 
+// The second of the three numbers in the thread's schedstat.
+std::chrono::nanoseconds waitForProcessor() {
+  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {};
+  char text[96] = {};
+  const ssize_t length = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (length <= 0) return {};
+  char* end = nullptr;
+  std::strtoull(text, &end, 10);
+  return std::chrono::nanoseconds(std::strtoull(end, nullptr, 10));
+}
+
 Result<std::string> executablePath() {
   char buffer[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);

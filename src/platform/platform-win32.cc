@@ -295,6 +295,9 @@ std::chrono::nanoseconds processorTime() {
   return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
 }
 
+// Windows keeps no such count for a thread.
+std::chrono::nanoseconds waitForProcessor() { return {}; }
+
 // The buffer grows until the whole path fits, for paths beyond MAX_PATH.
 Result<std::string> executablePath() {
   std::wstring path(MAX_PATH, L'\0');

@@ -35,6 +35,9 @@ bool isConsole(Stream stream);
 std::string localTimestamp();  // "YYYY/MM/DD hh:mm:ss"
 // The processor time the process has used so far, all its threads together.
 std::chrono::nanoseconds processorTime();
+// How long the calling thread has so far been ready to run while every
+// processor was taken, where the system keeps count (Linux); else 0.
+std::chrono::nanoseconds waitForProcessor();
 
 Result<std::string> executablePath();
 std::string environmentVariable(const char* name);  // empty when unset
