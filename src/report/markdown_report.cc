@@ -5,15 +5,14 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_pieces.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
 #include "report/text_report.h"
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kPunctuation = R"(!"#$%&'()*+,-./:;<=>?@[\]^_`{|}~)";
-constexpr std::size_t kPieceSize = std::size_t{64} * 1024;
 constexpr std::int64_t kBarCells = 10;
 
 // In the order the document shows them; the letter marks a section's lines
@@ -29,7 +28,7 @@ void forEachVisible(std::string_view text, Add add) {
     const std::size_t length = utf8SequenceLength(text, at);
     const auto first = static_cast<unsigned char>(text[at]);
     const bool control = first < 0x20 || first == 0x7F;
-    add(length == 0 || control ? kReplacement : text.substr(at, length));
+    add(length == 0 || control ? kReplacementCharacter : text.substr(at, length));
     at += std::max<std::size_t>(length, 1);
   }
 }
@@ -112,34 +111,22 @@ Frame frameOf(const MarkdownReport& report, Section section) {
 
 // The spill's lines of one section, read back in pieces.
 Error copySection(MarkdownReport& report, Section section) {
-  Result<platform::File> file = platform::openForReading(report.spill.file.temporary);
+  const Result<platform::File> file = platform::openForReading(report.spill.file.temporary);
   if (file.error) return file.error;
-  std::string piece(kPieceSize, '\0');
+  platform::PieceReader reader(file.value);
   std::string line;  // begun in an earlier piece
-  const auto copyLine = [&](std::string_view whole) {
-    if (whole.front() == kTags[section]) writeReport(report.out, whole.substr(1));
-  };
-  Error error;
-  for (;;) {
-    const Result<std::size_t> read = platform::readSome(file.value, piece.data(), piece.size());
-    if (read.error || read.value == 0) {
-      error = read.error;
-      break;
-    }
-    std::string_view rest(piece.data(), read.value);
+  for (std::string_view rest = platform::nextPiece(reader); !rest.empty();
+       rest = platform::nextPiece(reader)) {
     for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
-      if (line.empty()) {
-        copyLine(rest.substr(0, end + 1));
-      } else {
-        copyLine(line.append(rest.substr(0, end + 1)));
-        line.clear();
-      }
+      const std::string_view whole =
+          line.empty() ? rest.substr(0, end + 1) : line.append(rest.substr(0, end + 1));
+      if (whole.front() == kTags[section]) writeReport(report.out, whole.substr(1));
+      line.clear();
       rest.remove_prefix(end + 1);
     }
     line.append(rest);
   }
-  platform::closeFile(file.value);
-  return error;
+  return reader.error;
 }
 
 std::string heading(const ImageCounts& counts, Verdict verdict, const Error& problem,
