@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
 constexpr std::string_view kReplacementEscape = "\\ufffd";
 constexpr std::size_t kEscapeSize = 6;  // \uXXXX
 
@@ -63,7 +62,7 @@ ReadableContent readableContent(std::string_view content) {
     const std::size_t length = utf8SequenceLength(kept, at);
     if (length == 0) {
       readable.widened.push_back(readable.text.size());
-      readable.text += kReplacement;
+      readable.text += kReplacementCharacter;
       at += 1;
     } else {
       readable.text += rest.substr(0, length);
@@ -79,7 +78,7 @@ std::size_t contentOffset(const ReadableContent& readable, std::size_t offset) {
   const auto before = static_cast<std::size_t>(
       std::lower_bound(widened.begin(), widened.end(), offset) - widened.begin());
   if (before == 0) return offset;
-  constexpr std::size_t kAdded = kReplacement.size() - 1;  // by each widened byte
+  constexpr std::size_t kAdded = kReplacementCharacter.size() - 1;  // by each widened byte
   // The last one before `offset` may have been read in part.
   const std::size_t lastAdded = std::min(offset - widened[before - 1] - 1, kAdded);
   return offset - (before - 1) * kAdded - lastAdded;

@@ -12,8 +12,6 @@ namespace {
 // The class of the test cases about the run as a whole and its catalogue.
 constexpr std::string_view kRunClass = "rom-size-validator";
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 // The sizes of an image as far as they are known, in bytes, for a CI's
 // per-test history.
 std::string properties(const ImageResult& result) {
@@ -74,7 +72,7 @@ std::string xmlAttribute(std::string_view text) {
     const std::size_t length = utf8SequenceLength(text, at);
     const char c = text[at];
     if (length == 0) {
-      escaped += kReplacement;
+      escaped += kReplacementCharacter;
       ++at;
       continue;
     }
@@ -112,7 +110,7 @@ std::string xmlAttribute(std::string_view text) {
     // U+FFFE and U+FFFF are not characters to XML either.
     const std::string_view sequence = text.substr(at - length, length);
     const bool nonCharacter = sequence == "\xEF\xBF\xBE" || sequence == "\xEF\xBF\xBF";
-    escaped += control || nonCharacter ? kReplacement : sequence;
+    escaped += control || nonCharacter ? kReplacementCharacter : sequence;
   }
   return escaped;
 }
