@@ -289,8 +289,8 @@ void SweepQueue::work(std::size_t index) {
 // Every kSampleInterval: the pool doubles while the sweep waited on checks,
 // the process kept less than half the processors it could use busy and the
 // sweep's thread seldom waited for one, so that the workers wait on the file
-// system, not on the processors. Once more
-// workers no longer help, the sweep stops waiting or the processors fill up.
+// system, not on the processors. Once more workers would not help, the sweep
+// stops waiting or the processors fill up, and the pool stays as it is.
 // How many images a sample saw come back says nothing: the report takes them
 // in order, and so in bursts, whenever a slow one ahead of them ends.
 void SweepQueue::resize() {

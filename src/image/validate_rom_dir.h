@@ -18,8 +18,9 @@ struct SweepSummary {
 // first in byte order of the names, handing each result to `sink`. A directory
 // named like an image is swept first and then checked as one.
 // Named like an image in another letter case, a file is noted with -strict.
-// With `threads` above 1, that many threads check the regular files ahead of
-// the report, which shows exactly what checking one image at a time shows.
+// With `threads` other than 1, worker threads (at most `threads`, or as many as
+// keep the file system busy for 0) check the regular files ahead of the
+// report, which shows exactly what checking one image at a time shows.
 // Each result meets `ahead` first, on whichever thread made it.
 Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
                                     const CheckSettings& settings, int threads,
