@@ -19,6 +19,9 @@ constexpr auto kSampleInterval = std::chrono::milliseconds(5);
 // Below this share of the processors the workers could use, they are waiting
 // on the file system rather than on each other.
 constexpr double kIdleShare = 0.5;
+// Checks that stopped to wait this often a worker in a sample wait on the
+// file system; a stray wait for a lock does not make them so.
+constexpr std::int64_t kWaitsPerWorker = 2;
 // Waiting this share of the time for a processor, the sweep's thread is on a
 // machine busy with other work, where the processors the process leaves
 // idle are not idle, and more workers would only take them from the sweep.
@@ -44,10 +47,9 @@ SweepQueue::SweepQueue(int maxWorkers, CheckEntry check)
   if (maxWorkers_ <= 1) return;
   workers_.reserve(maxWorkers_);
   growing_ = true;
-  grow(std::min(cores_, maxWorkers_));
+  grow(std::min(std::max<std::size_t>(1, cores_ - 1), maxWorkers_));
   growing_ = growing_ && workers_.size() < maxWorkers_;
-  sample_ = {std::chrono::steady_clock::now(), platform::processorTime(),
-             platform::waitForProcessor()};
+  sample_ = sampleNow();
 }
 
 SweepQueue::~SweepQueue() {
@@ -146,7 +148,10 @@ ImageResult SweepQueue::takeOldest() {
     waitForOldest();
     if (oldest.state.load(std::memory_order_acquire) == State::kInTurn) checkInTurn(oldest);
   }
-  ImageResult result = std::move(oldest.result);
+  // A copy, not the slot's own strings: they go back to the thread that
+  // made them when it next fills the slot, rather than every one of them
+  // taking that thread's allocator lock from under it.
+  ImageResult result = oldest.result;
   runStarts_ -= oldest.startsRun;
   oldest.dir.reset();
   ++handedBack_;
@@ -172,6 +177,7 @@ void SweepQueue::waitForOldest() {
       checkAhead(*other);
     } else {
       std::unique_lock lock(sleep_);
+      sleeps_.fetch_add(1, std::memory_order_relaxed);
       awaited_.store(&oldest);
       resultWaiting_.wait(lock, [&] { return oldest.state.load() != State::kChecking; });
       awaited_.store(nullptr, std::memory_order_relaxed);
@@ -242,6 +248,7 @@ void SweepQueue::doAlone(const std::function<void()>& again) {
   {
     std::unique_lock lock(sleep_);
     alone_ = true;
+    sleeps_.fetch_add(1, std::memory_order_relaxed);
     checksEnded_.wait(lock, [&] { return checking_.load() == 0; });
     alone_ = false;
   }
@@ -277,6 +284,7 @@ void SweepQueue::work(std::size_t index) {
     std::unique_lock lock(sleep_);
     asleep_.fetch_add(1);
     while (!stopping_ && !(index < allowed_.load() && next_.load() < added_.load())) {
+      sleeps_.fetch_add(1, std::memory_order_relaxed);
       imageWaiting_.wait(lock);
       if (wakesDue_.load(std::memory_order_relaxed) > 0) {
         wakesDue_.fetch_sub(1, std::memory_order_relaxed);
@@ -286,19 +294,30 @@ void SweepQueue::work(std::size_t index) {
   }
 }
 
+SweepQueue::Sample SweepQueue::sampleNow() const {
+  Sample now{std::chrono::steady_clock::now(), platform::processorTime(),
+             platform::waitForProcessor()};
+  if (const std::optional<std::uint64_t> waits = platform::timesWaited()) {
+    now.blocked = static_cast<std::int64_t>(*waits - sleeps_.load(std::memory_order_relaxed));
+  }
+  return now;
+}
+
 // Every kSampleInterval: the pool doubles while the sweep waited on checks,
-// the process kept less than half the processors it could use busy and the
-// sweep's thread seldom waited for one, so that the workers wait on the file
-// system, not on the processors. Once more workers would not help, the sweep
-// stops waiting or the processors fill up, and the pool stays as it is.
-// How many images a sample saw come back says nothing: the report takes them
-// in order, and so in bursts, whenever a slow one ahead of them ends.
+// the checks stopped to wait (on the file system, as the pool's own sleeps do
+// not count) kWaitsPerWorker times a worker or more, the process kept less than half
+// the processors it could use busy and the sweep's thread seldom waited for
+// one. Once more workers would not help, the sweep stops waiting or the
+// processors fill up, and the pool stays as it is. Checks from the cache
+// never wait, however little of the processors a host busy with other
+// guests leaves the process. How many images a sample saw come back says
+// nothing: the report takes them in order, and so in bursts, whenever a
+// slow one ahead of them ends.
 void SweepQueue::resize() {
   const auto now = std::chrono::steady_clock::now();
   if (now - sample_.wall < kSampleInterval) return;
-  const Sample last =
-      std::exchange(sample_, {now, platform::processorTime(), platform::waitForProcessor()});
-  const std::chrono::duration<double> wall = now - last.wall;
+  const Sample last = std::exchange(sample_, sampleNow());
+  const std::chrono::duration<double> wall = sample_.wall - last.wall;
   const double busy = std::chrono::duration<double>(sample_.processor - last.processor) / wall;
   const double waited = std::chrono::duration<double>(sample_.waited - last.waited) / wall;
   const bool starved = std::exchange(starved_, false);
@@ -307,8 +326,11 @@ void SweepQueue::resize() {
     return;
   }
   const std::size_t allowed = allowed_.load();
+  const bool blocked =
+      !sample_.blocked || !last.blocked ||
+      *sample_.blocked - *last.blocked >= kWaitsPerWorker * static_cast<std::int64_t>(allowed);
   const double usable = static_cast<double>(std::min(allowed + 1, cores_));
-  if (!starved || busy > kIdleShare * usable || waited >= kContended) return;
+  if (!starved || !blocked || busy > kIdleShare * usable || waited >= kContended) return;
   grow(std::min(2 * allowed, maxWorkers_));
   growing_ = growing_ && workers_.size() < maxWorkers_;
 }

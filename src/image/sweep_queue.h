@@ -25,9 +25,10 @@ using CheckEntry = std::function<ImageResult(
 
 // The sweep's results in the order of the walk, whoever makes them. Worker
 // threads check the images handed in ahead of the report, as many at once as
-// keeps the file system busy: as many as the machine has cores to begin
-// with, more while they find their time going to waiting on the file system
-// rather than on the processor, none beyond `maxWorkers`. What the report
+// keeps the file system busy: to begin with, one for each core the sweep's
+// own thread leaves, which checks too whenever the report waits; more while
+// they stop to wait on the file system rather than run, none beyond
+// `maxWorkers`. What the report
 // shows never depends on how many there were: a check that failed for want of
 // open files or memory is done again on the sweep's thread in its turn, as
 // one image at a time would have done it.
@@ -73,7 +74,9 @@ class SweepQueue {
 
  private:
   enum class State : std::uint8_t { kAhead, kChecking, kInTurn, kDone };
-  struct Slot {
+  // Apart from its neighbours in memory, so that a worker filling one slot
+  // does not take the cache line of the next from the sweep.
+  struct alignas(64) Slot {
     std::shared_ptr<const platform::File> dir;
     platform::DirEntry entry;
     ImageResult result;
@@ -86,6 +89,8 @@ class SweepQueue {
     std::chrono::steady_clock::time_point wall;
     std::chrono::nanoseconds processor{};
     std::chrono::nanoseconds waited{};  // by the sweep's thread, for a processor
+    // Waits of the process other than the pool's own sleeps, where counted.
+    std::optional<std::int64_t> blocked;
   };
 
   Slot& slot(std::uint64_t item) { return window_[item % window_.size()]; }
@@ -101,6 +106,7 @@ class SweepQueue {
   void work(std::size_t index);
   void grow(std::size_t workers);
   void resize();
+  Sample sampleNow() const;
 
   const CheckEntry check_;
   const std::size_t cores_;
@@ -112,13 +118,15 @@ class SweepQueue {
   // Shared with the workers without a lock, so that handing an image over
   // costs no system call while both sides are busy: the sweep publishes items
   // by `added_`, a check claims its slot by the slot's state and publishes its
-  // result by that state again.
-  std::atomic<std::uint64_t> added_{0};
+  // result by that state again. What the sweep writes for every image and
+  // what the workers write for every check sit on cache lines of their own.
+  alignas(64) std::atomic<std::uint64_t> added_{0};
   // No item before this one waits to be checked ahead; a hint where to look.
-  std::atomic<std::uint64_t> next_{0};
-  std::atomic<std::size_t> allowed_{0};   // workers below this index may check
-  std::atomic<std::size_t> checking_{0};  // checks under way on workers
+  alignas(64) std::atomic<std::uint64_t> next_{0};
+  alignas(64) std::atomic<std::size_t> checking_{0};  // checks under way on workers
+  alignas(64) std::atomic<std::size_t> allowed_{0};   // workers below this index may check
   std::atomic<std::size_t> asleep_{0};
+  std::atomic<std::uint64_t> sleeps_{0};  // the pool's own waits on its conditions
   std::atomic<std::size_t> wakesDue_{0};  // workers told to wake that have not yet
   std::atomic<Slot*> awaited_{nullptr};   // the slot whose result the sweep waits for
   std::atomic<bool> alone_{false};        // the sweep waits for the checks under way to end
@@ -135,7 +143,7 @@ class SweepQueue {
   std::condition_variable checksEnded_;
 
   // The sweep's own.
-  std::uint64_t handedBack_ = 0;
+  alignas(64) std::uint64_t handedBack_ = 0;
   std::size_t runStarts_ = 0;  // directories held, less at most one
   // Once the window is full, half of it is handed back before more is added,
   // so that workers find work in runs rather than waking for every image.

@@ -205,4 +205,21 @@ TEST(SweepQueue, PoolGrowsWhileChecksWait) {
   EXPECT_EQ(queue.workerCount(), 8u);
 }
 
+// Checks that keep the processor busy and never wait get no more workers than
+// the cores beside the sweep's own thread, however far behind they fall.
+TEST(SweepQueue, PoolStaysAtTheCoresWhileChecksRun) {
+  const auto cores = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
+  if (cores >= 8) GTEST_SKIP() << "the limit is below the cores";
+  SweepQueue queue(
+      8, [](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
+        const auto end = std::chrono::steady_clock::now() + 50us;
+        while (std::chrono::steady_clock::now() < end) {
+        }
+        return checked(entry);
+      });
+  Directories directories;
+  EXPECT_EQ(paths(sweep(queue, directories, 3000)), numbers(3000));
+  EXPECT_EQ(queue.workerCount(), std::max<std::size_t>(1, cores - 1));
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,14 @@ std::chrono::nanoseconds waitForProcessor() {
   char* end = nullptr;
   std::strtoull(text, &end, 10);
   return std::chrono::nanoseconds(std::strtoull(end, nullptr, 10));
+}
+
+// Voluntary switches: a thread taken off its processor by a busier one does
+// not count, nor does one the host's other guests kept waiting.
+std::optional<std::uint64_t> timesWaited() {
+  rusage usage{};
+  if (::getrusage(RUSAGE_SELF, &usage) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(usage.ru_nvcsw);
 }
 
 Result<std::string> executablePath() {

@@ -298,6 +298,9 @@ std::chrono::nanoseconds processorTime() {
 // Windows keeps no such count for a thread.
 std::chrono::nanoseconds waitForProcessor() { return {}; }
 
+// Nor a count of the waits of a process's threads.
+std::optional<std::uint64_t> timesWaited() { return std::nullopt; }
+
 // The buffer grows until the whole path fits, for paths beyond MAX_PATH.
 Result<std::string> executablePath() {
   std::wstring path(MAX_PATH, L'\0');
