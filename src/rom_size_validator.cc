@@ -86,7 +86,7 @@ ResultHook resultAhead(const Stages& stages, const Reports& reports) {
 // ahead. With `keepGoing`, a problem with one entry is that entry's result,
 // and the run goes on.
 ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
-  return [&stages, &reports, keepGoing](ImageResult result) {
+  return [&stages, &reports, keepGoing](ImageResult& result) {
     const bool readied = readiedAhead(stages, result);
     if (keepGoing) result.problem = {};
     if (!readied) {
@@ -100,9 +100,9 @@ ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
 // For the one image -f names, readied on the same thread.
 ResultSink readiedSink(Stages& stages, Reports& reports) {
   return [ahead = resultAhead(stages, reports),
-          sink = resultSink(stages, reports, false)](ImageResult result) {
+          sink = resultSink(stages, reports, false)](ImageResult& result) {
     ahead(result);
-    return sink(std::move(result));
+    return sink(result);
   };
 }
 

@@ -62,10 +62,10 @@ struct ImageResult {
   std::optional<std::string> textAhead;
 };
 
-// Where the checks hand each result, in sweep order: yes when the image
-// fits; an error (the result's own problem, unless the run goes on past it)
-// ends the run.
-using ResultSink = std::function<Result<bool>(ImageResult)>;
+// Where the checks hand each result, in sweep order, to mark as it needs and
+// report: yes when the image fits; an error (the result's own problem, unless
+// the run goes on past it) ends the run.
+using ResultSink = std::function<Result<bool>(ImageResult&)>;
 // Done to each result on the thread that made it, in no order, before the
 // sink has it: only what depends on the result alone.
 using ResultHook = std::function<void(ImageResult&)>;

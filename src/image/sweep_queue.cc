@@ -130,28 +130,24 @@ void SweepQueue::addResult(ImageResult result) {
   add(nullptr, {}, State::kDone);
 }
 
-std::optional<ImageResult> SweepQueue::takeDue() {
-  if (handedBack_ == added_.load(std::memory_order_relaxed)) return std::nullopt;
+ImageResult* SweepQueue::takeDue() {
+  if (handedBack_ == added_.load(std::memory_order_relaxed)) return nullptr;
   const State state = slot(handedBack_).state.load(std::memory_order_acquire);
-  if (state != State::kDone && state != State::kInTurn && !full()) return std::nullopt;
-  return takeOldest();
+  if (state != State::kDone && state != State::kInTurn && !full()) return nullptr;
+  return &takeOldest();
 }
 
-std::optional<ImageResult> SweepQueue::takeAny() {
-  if (handedBack_ == added_.load(std::memory_order_relaxed)) return std::nullopt;
-  return takeOldest();
+ImageResult* SweepQueue::takeAny() {
+  if (handedBack_ == added_.load(std::memory_order_relaxed)) return nullptr;
+  return &takeOldest();
 }
 
-ImageResult SweepQueue::takeOldest() {
+ImageResult& SweepQueue::takeOldest() {
   Slot& oldest = slot(handedBack_);
   if (oldest.state.load(std::memory_order_acquire) != State::kDone) {
     waitForOldest();
     if (oldest.state.load(std::memory_order_acquire) == State::kInTurn) checkInTurn(oldest);
   }
-  // A copy, not the slot's own strings: they go back to the thread that
-  // made them when it next fills the slot, rather than every one of them
-  // taking that thread's allocator lock from under it.
-  ImageResult result = oldest.result;
   runStarts_ -= oldest.startsRun;
   oldest.dir.reset();
   ++handedBack_;
@@ -159,7 +155,7 @@ ImageResult SweepQueue::takeOldest() {
     draining_ = false;
   }
   if (growing_) resize();
-  return result;
+  return oldest.result;
 }
 
 // Rather than wait while a worker checks the oldest, the sweep checks an image

@@ -59,10 +59,13 @@ class SweepQueue {
   void addResult(ImageResult result);
 
   // The oldest result when it is due: ready without waiting, or needed to
-  // make room. Nothing when none is.
-  std::optional<ImageResult> takeDue();
+  // make room. Nothing when none is. A result handed back stays the queue's,
+  // to change or read until anything more is added: its strings are freed
+  // by the thread that made them, when it next fills the slot, rather than
+  // each taking that thread's allocator lock from under it.
+  ImageResult* takeDue();
   // The oldest result, waiting for it if need be; nothing once all are taken.
-  std::optional<ImageResult> takeAny();
+  ImageResult* takeAny();
 
   // For what the sweep's thread could not do for want of open files or
   // memory: lets the checks ahead under way end, does `again` with none
@@ -96,7 +99,7 @@ class SweepQueue {
   Slot& slot(std::uint64_t item) { return window_[item % window_.size()]; }
   void add(std::shared_ptr<const platform::File> dir, platform::DirEntry entry, State state);
   void wakeForMore();
-  ImageResult takeOldest();
+  ImageResult& takeOldest();
   void waitForOldest();
   Slot* claim();
   static bool claimSlot(Slot& claimed);

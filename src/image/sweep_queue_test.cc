@@ -50,7 +50,7 @@ std::vector<ImageResult> sweep(SweepQueue& queue, Directories& directories, int 
   std::vector<ImageResult> taken;
   std::shared_ptr<const platform::File> dir;
   for (int n = 0; n < count; ++n) {
-    while (std::optional<ImageResult> result = queue.takeDue()) taken.push_back(std::move(*result));
+    while (const ImageResult* result = queue.takeDue()) taken.push_back(*result);
     EXPECT_FALSE(queue.full()) << n;
     if (n % 5 == 0) dir = directories.make();
     if (n % 7 == 0) {
@@ -64,7 +64,7 @@ std::vector<ImageResult> sweep(SweepQueue& queue, Directories& directories, int 
     }
   }
   dir.reset();
-  while (std::optional<ImageResult> result = queue.takeAny()) taken.push_back(std::move(*result));
+  while (const ImageResult* result = queue.takeAny()) taken.push_back(*result);
   return taken;
 }
 
@@ -133,7 +133,7 @@ TEST(SweepQueue, OneAtATimeChecksEachEntryBeforeTheNextIsAdded) {
     ASSERT_FALSE(queue.full());
     queue.addImage(dir, entry(n));
     EXPECT_TRUE(queue.full());
-    const std::optional<ImageResult> result = queue.takeDue();
+    const ImageResult* result = queue.takeDue();
     ASSERT_TRUE(result);
     events.push_back("report " + result->path);
   }

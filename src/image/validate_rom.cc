@@ -101,5 +101,5 @@ Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
                                 baseName(path, platform::kPathRules), romConfigs, settings);
   result.path = path;
   result.relativePath = result.name;
-  return sink(std::move(result));
+  return sink(result);
 }

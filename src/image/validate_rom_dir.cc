@@ -1,7 +1,6 @@
 #include "image/validate_rom_dir.h"
 
 #include <functional>
-#include <optional>
 #include <utility>
 
 #include "image/sweep_entry.h"
@@ -38,17 +37,17 @@ void found(Sweep& sweep, ImageResult result) {
 }
 
 // Folds one result's verdict in; an error from the sink ends the run.
-Error report(Sweep& sweep, ImageResult result) {
+Error report(Sweep& sweep, ImageResult& result) {
   sweep.summary.imageFound = sweep.summary.imageFound || result.image;
-  const Result<bool> fits = sweep.sink(std::move(result));
+  const Result<bool> fits = sweep.sink(result);
   sweep.summary.allFit = sweep.summary.allFit && fits.value;
   return fits.error;
 }
 
 // Reports the results the queue hands back in order: those due, or all.
 Error handBack(Sweep& sweep, bool all) {
-  while (std::optional<ImageResult> result = all ? sweep.queue.takeAny() : sweep.queue.takeDue()) {
-    if (Error error = report(sweep, std::move(*result))) return error;
+  while (ImageResult* result = all ? sweep.queue.takeAny() : sweep.queue.takeDue()) {
+    if (Error error = report(sweep, *result)) return error;
   }
   return {};
 }
