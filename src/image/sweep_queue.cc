@@ -22,6 +22,10 @@ constexpr double kIdleShare = 0.5;
 // Checks that stopped to wait this often a worker in a sample wait on the
 // file system; a stray wait for a lock does not make them so.
 constexpr std::int64_t kWaitsPerWorker = 2;
+// A worker hands a result back without a fence, which would cost every check
+// a wait for its writes to reach memory, and so may miss that the sweep has
+// just begun to wait for it; the sweep looks again after this long.
+constexpr auto kLookAgain = std::chrono::milliseconds(1);
 // Waiting this share of the time for a processor, the sweep's thread is on a
 // machine busy with other work, where the processors the process leaves
 // idle are not idle, and more workers would only take them from the sweep.
@@ -175,7 +179,8 @@ void SweepQueue::waitForOldest() {
       std::unique_lock lock(sleep_);
       sleeps_.fetch_add(1, std::memory_order_relaxed);
       awaited_.store(&oldest);
-      resultWaiting_.wait(lock, [&] { return oldest.state.load() != State::kChecking; });
+      resultWaiting_.wait_for(lock, kLookAgain,
+                              [&] { return oldest.state.load() != State::kChecking; });
       awaited_.store(nullptr, std::memory_order_relaxed);
     }
   }
@@ -221,8 +226,8 @@ void SweepQueue::checkAhead(Slot& checked) {
   } else {
     checked.result = std::move(result);
   }
-  checked.state.store(again ? State::kInTurn : State::kDone);
-  if (awaited_.load() == &checked) {
+  checked.state.store(again ? State::kInTurn : State::kDone, std::memory_order_release);
+  if (awaited_.load(std::memory_order_relaxed) == &checked) {
     { const std::lock_guard lock(sleep_); }
     resultWaiting_.notify_one();
   }
@@ -257,18 +262,24 @@ void SweepQueue::doAlone(const std::function<void()>& again) {
   imageWaiting_.notify_all();
 }
 
-// Worker `index` checks only while the pool allows that many; one that is
-// counted as checking when the pool shrinks to none is waited for.
-bool SweepQueue::checkOneOnWorker(std::size_t index) {
+// Worker `index` checks the images it finds one after another while the pool
+// allows that many; one that is counted as checking when the pool shrinks to
+// none is waited for. It is counted once for the run, not for every image.
+bool SweepQueue::checkRunOnWorker(std::size_t index) {
   if (index >= allowed_.load()) return false;
   checking_.fetch_add(1);
-  Slot* claimed = index < allowed_.load() ? claim() : nullptr;
-  if (claimed) checkAhead(*claimed);
+  bool checkedAny = false;
+  while (index < allowed_.load() && !stopping_.load(std::memory_order_relaxed)) {
+    Slot* claimed = claim();
+    if (!claimed) break;
+    checkAhead(*claimed);
+    checkedAny = true;
+  }
   if (checking_.fetch_sub(1) == 1 && alone_.load()) {
     { const std::lock_guard lock(sleep_); }
     checksEnded_.notify_one();
   }
-  return claimed != nullptr;
+  return checkedAny;
 }
 
 // Every wake-up answers one the sweep asked for, even one that finds the
@@ -276,7 +287,7 @@ bool SweepQueue::checkOneOnWorker(std::size_t index) {
 // back to sleep, and wake no other.
 void SweepQueue::work(std::size_t index) {
   while (!stopping_) {
-    if (checkOneOnWorker(index)) continue;
+    if (checkRunOnWorker(index)) continue;
     std::unique_lock lock(sleep_);
     asleep_.fetch_add(1);
     while (!stopping_ && !(index < allowed_.load() && next_.load() < added_.load())) {
@@ -299,16 +310,18 @@ SweepQueue::Sample SweepQueue::sampleNow() const {
   return now;
 }
 
-// Every kSampleInterval: the pool doubles while the sweep waited on checks,
-// the checks stopped to wait (on the file system, as the pool's own sleeps do
-// not count) kWaitsPerWorker times a worker or more, the process kept less than half
-// the processors it could use busy and the sweep's thread seldom waited for
-// one. Once more workers would not help, the sweep stops waiting or the
-// processors fill up, and the pool stays as it is. Checks from the cache
-// never wait, however little of the processors a host busy with other
-// guests leaves the process. How many images a sample saw come back says
-// nothing: the report takes them in order, and so in bursts, whenever a
-// slow one ahead of them ends.
+// Every kSampleInterval the pool doubles when, in this sample and the one
+// before, the sweep waited on checks, the checks stopped to wait about
+// kWaitsPerWorker times a worker or more (on the file system: the pool's own
+// sleeps do not count), the process kept less than half the processors it
+// could use busy, and the sweep's thread seldom waited for one. Checks from
+// the cache never stop to wait, however little of the processors a host busy
+// with other guests leaves the process; and one sample alone may be a blip,
+// such as a thread that waited on the allocator's lock. Once more workers
+// would not help, the sweep stops waiting or the processors fill up, and the
+// pool stays as it is. How many images a sample saw come back says nothing:
+// the report takes them in order, and so in bursts, whenever a slow one
+// ahead of them ends.
 void SweepQueue::resize() {
   const auto now = std::chrono::steady_clock::now();
   if (now - sample_.wall < kSampleInterval) return;
@@ -326,7 +339,8 @@ void SweepQueue::resize() {
       !sample_.blocked || !last.blocked ||
       *sample_.blocked - *last.blocked >= kWaitsPerWorker * static_cast<std::int64_t>(allowed);
   const double usable = static_cast<double>(std::min(allowed + 1, cores_));
-  if (!starved || !blocked || busy > kIdleShare * usable || waited >= kContended) return;
+  const bool wanted = starved && blocked && busy <= kIdleShare * usable && waited < kContended;
+  if (!std::exchange(wanted_, wanted) || !wanted) return;
   grow(std::min(2 * allowed, maxWorkers_));
   growing_ = growing_ && workers_.size() < maxWorkers_;
 }

@@ -105,7 +105,7 @@ class SweepQueue {
   static bool claimSlot(Slot& claimed);
   void checkAhead(Slot& checked);
   void checkInTurn(Slot& oldest);
-  bool checkOneOnWorker(std::size_t index);
+  bool checkRunOnWorker(std::size_t index);
   void work(std::size_t index);
   void grow(std::size_t workers);
   void resize();
@@ -153,5 +153,6 @@ class SweepQueue {
   bool draining_ = false;
   bool growing_ = false;
   bool starved_ = false;  // the sweep needed a result not ready since the last sample
+  bool wanted_ = false;   // the last sample called for more workers
   Sample sample_;
 };
