@@ -108,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   invariant(header.error ? fileBytes.empty() && header.error.text == "EOF" : !fileBytes.empty(),
             "only an empty file has no header");
   if (header.error) return 0;
-  invariant(header.value.bytes == fileBytes, "the bytes are those the file holds");
+  invariant(headerBytes(header.value) == fileBytes, "the bytes are those the file holds");
   invariant(hasImageMagic(header.value.fields) == fileBytes.starts_with(kMagic),
             "the magic is 27 05 19 56 in file order");
   const std::string id = productId(header.value.fields);

@@ -57,7 +57,7 @@ Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
                                                  const RomHeader& header, std::int64_t size,
                                                  const std::atomic<bool>* ending) {
   Result<std::vector<std::string>> failed;
-  std::string unsummed(header.bytes);
+  std::string unsummed(headerBytes(header));
   unsummed.replace(kHeaderCrcAt, 4, 4, '\0');
   const std::uint32_t headerCrc = header.fields.HdrCRC;
   const std::uint32_t computedHeaderCrc = platform::crc32(0, unsummed);

@@ -28,15 +28,6 @@ constexpr std::uint32_t kImageMagic = 0x27051956;
 
 }  // namespace
 
-Result<std::string> readNextBytes(const platform::File& file, std::size_t n) {
-  Result<std::string> bytes{std::string(n, '\0'), {}};
-  const Result<std::size_t> read = platform::readSome(file, bytes.value.data(), n);
-  bytes.value.resize(read.value);
-  if (read.error) bytes.error = read.error;
-  if (!read.error && read.value == 0 && n > 0) bytes.error = {std::string(kEndOfFile)};
-  return bytes;
-}
-
 ImageHeaderT decodeHeader(std::string_view bytes) {
   ByteReader in{bytes};
   ImageHeaderT header;
@@ -54,12 +45,18 @@ ImageHeaderT decodeHeader(std::string_view bytes) {
   return header;
 }
 
+std::string_view headerBytes(const RomHeader& header) {
+  return {header.held.data(), header.length};
+}
+
 Result<RomHeader> readRomHeader(const platform::File& file) {
-  Result<std::string> bytes = readNextBytes(file, kHeaderSize);
-  if (bytes.error) return {{}, bytes.error};
-  std::string padded = bytes.value;
-  padded.resize(kHeaderSize, '\0');
-  return {{decodeHeader(padded), std::move(bytes.value)}, {}};
+  Result<RomHeader> header;
+  const Result<std::size_t> read = platform::readSome(file, header.value.held.data(), kHeaderSize);
+  if (read.error) return {{}, read.error};
+  if (read.value == 0) return {{}, {std::string(kEndOfFile)}};
+  header.value.length = read.value;
+  header.value.fields = decodeHeader({header.value.held.data(), kHeaderSize});
+  return header;
 }
 
 bool hasImageMagic(const ImageHeaderT& header) { return header.HdrMagic == kImageMagic; }

@@ -44,17 +44,20 @@ constexpr std::size_t kHeaderSize = 64;
 // The error of a read that found nothing at all.
 inline constexpr std::string_view kEndOfFile = "EOF";
 
-// Up to `n` bytes from one read request, as many as the file delivered.
-// Nothing at all to read is the error "EOF".
-Result<std::string> readNextBytes(const platform::File& file, std::size_t n);
 ImageHeaderT decodeHeader(std::string_view bytes);  // takes kHeaderSize bytes
 
 // A header as read: decoded as if zero bytes followed what the file held,
-// and those bytes themselves.
+// and those bytes themselves, held in place rather than on the heap, since a
+// sweep reads one for every image.
 struct RomHeader {
   ImageHeaderT fields;
-  std::string bytes;  // at most kHeaderSize
+  std::array<char, kHeaderSize> held{};  // zero past `length`
+  std::size_t length = 0;
 };
+std::string_view headerBytes(const RomHeader& header);  // those the file held
+
+// The first kHeaderSize bytes or fewer, from one read request: as many as the
+// file delivered. Nothing at all to read is the error "EOF".
 Result<RomHeader> readRomHeader(const platform::File& file);
 
 // The U-Boot image magic 0x27051956: the file's first bytes 27 05 19 56.

@@ -19,6 +19,9 @@ constexpr auto kSampleInterval = std::chrono::milliseconds(5);
 // Below this share of the processors the workers could use, they are waiting
 // on the file system rather than on each other.
 constexpr double kIdleShare = 0.5;
+// Below this share they hardly use the processors at all: the file system
+// answers slowly, a share far away, and the pool grows four times over.
+constexpr double kNearlyIdleShare = 0.125;
 // Checks that stopped to wait this often a worker in a sample wait on the
 // file system; a stray wait for a lock does not make them so.
 constexpr std::int64_t kWaitsPerWorker = 2;
@@ -310,18 +313,18 @@ SweepQueue::Sample SweepQueue::sampleNow() const {
   return now;
 }
 
-// Every kSampleInterval the pool doubles when, in this sample and the one
-// before, the sweep waited on checks, the checks stopped to wait about
-// kWaitsPerWorker times a worker or more (on the file system: the pool's own
-// sleeps do not count), the process kept less than half the processors it
-// could use busy, and the sweep's thread seldom waited for one. Checks from
-// the cache never stop to wait, however little of the processors a host busy
-// with other guests leaves the process; and one sample alone may be a blip,
-// such as a thread that waited on the allocator's lock. Once more workers
-// would not help, the sweep stops waiting or the processors fill up, and the
-// pool stays as it is. How many images a sample saw come back says nothing:
-// the report takes them in order, and so in bursts, whenever a slow one
-// ahead of them ends.
+// Every kSampleInterval the pool doubles (or grows four times over, see
+// kNearlyIdleShare) when, in this sample and the one before, the sweep
+// waited on checks, the checks stopped to wait about kWaitsPerWorker times a
+// worker or more (on the file system: the pool's own sleeps do not count),
+// the process kept less than half the processors it could use busy, and the
+// sweep's thread seldom waited for one. Checks from the cache never stop to
+// wait, however little of the processors a host busy with other guests
+// leaves the process; and one sample alone may be a blip, such as a thread
+// that waited on the allocator's lock. Once more workers would not help, the
+// sweep stops waiting or the processors fill up, and the pool stays as it
+// is. How many images a sample saw come back says nothing: the report takes
+// them in order, and so in bursts, whenever a slow one ahead of them ends.
 void SweepQueue::resize() {
   const auto now = std::chrono::steady_clock::now();
   if (now - sample_.wall < kSampleInterval) return;
@@ -341,6 +344,7 @@ void SweepQueue::resize() {
   const double usable = static_cast<double>(std::min(allowed + 1, cores_));
   const bool wanted = starved && blocked && busy <= kIdleShare * usable && waited < kContended;
   if (!std::exchange(wanted_, wanted) || !wanted) return;
-  grow(std::min(2 * allowed, maxWorkers_));
+  const std::size_t factor = busy < kNearlyIdleShare * usable ? 4 : 2;
+  grow(std::min(factor * allowed, maxWorkers_));
   growing_ = growing_ && workers_.size() < maxWorkers_;
 }

@@ -23,9 +23,9 @@ Error notFirmware(const std::string& name) {
 // A header cut short holds no checksum to check; it is no firmware to the
 // boot loader.
 bool headerCutShort(const RomHeader& header, const CheckSettings& settings, ImageResult& result) {
-  if (!settings.verify || header.bytes.size() == kHeaderSize) return false;
+  if (!settings.verify || header.length == kHeaderSize) return false;
   giveUp(result, notFirmware(result.name),
-         "header cut short: " + std::to_string(header.bytes.size()) + " of " +
+         "header cut short: " + std::to_string(header.length) + " of " +
              std::to_string(kHeaderSize) + " bytes");
   return true;
 }
@@ -56,7 +56,7 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
     return giveUp(result, header.error, header.error.text == kEndOfFile ? "empty file" : "");
   }
   if (!hasImageMagic(header.value.fields)) {
-    return giveUp(result, notFirmware(result.name), notAnImageReason(header.value.bytes));
+    return giveUp(result, notFirmware(result.name), notAnImageReason(headerBytes(header.value)));
   }
   if (headerCutShort(header.value, settings, result)) return;
   result.productId = productId(header.value.fields);
