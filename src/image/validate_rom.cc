@@ -81,8 +81,8 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
   const auto start = std::chrono::steady_clock::now();
   ImageResult result;
   result.name = name;
-  result.path = opened.value.path;
   if (opened.error) {
+    result.path = std::move(opened.value.path);
     giveUp(result, opened.error);
     return result;
   }
@@ -91,6 +91,7 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
   // Only what the checks need is read: a large sweep must not hold files open.
   const Error closed = platform::closeFile(file);
   if (closed && !result.problem) giveUp(result, closed);
+  result.path = std::move(file.path);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
