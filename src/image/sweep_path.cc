@@ -58,11 +58,17 @@ Error loopError(const SweepPath& path, const Level& level) {
           level.dir->path.substr(0, length)};
 }
 
+// The directory apart from its reference count: the sweep's thread counts
+// every image it queues against it, while the workers read the handle, and
+// sharing a cache line would have each image's check wait on the count.
+std::shared_ptr<const platform::File> sharedDirectory(platform::File dir) {
+  return std::shared_ptr<const platform::File>(new platform::File(std::move(dir)));
+}
+
 Error push(SweepPath& path, Result<platform::File> opened, const platform::DirEntry& entry,
            bool isImage) {
   if (opened.error) return opened.error;
-  Level level{entry,  std::make_shared<const platform::File>(std::move(opened.value)), 0, {}, {}, 0,
-              isImage};
+  Level level{entry, sharedDirectory(std::move(opened.value)), 0, {}, {}, 0, isImage};
   level.pathLength = level.dir->path.size();
   Error error = listLevel(level);
   if (!error) error = loopError(path, level);
@@ -85,7 +91,7 @@ Error reopen(SweepPath& path, std::size_t level) {
   if (below.id.known && !(id.value == below.id)) {
     return {"directory replaced during the sweep: " + opened.value.path};
   }
-  below.dir = std::make_shared<const platform::File>(std::move(opened.value));
+  below.dir = sharedDirectory(std::move(opened.value));
   return {};
 }
 
