@@ -28,11 +28,11 @@ using CheckEntry = std::function<ImageResult(
 // keeps the file system busy: to begin with, one for each core the sweep's
 // own thread leaves, which checks too whenever the report waits; more while
 // they stop to wait on the file system rather than run, none beyond
-// `maxWorkers`. What the report
-// shows never depends on how many there were: a check that failed for want of
-// open files or memory is done again on the sweep's thread in its turn, as
-// one image at a time would have done it.
-class SweepQueue {
+// `maxWorkers`. What the report shows never depends on how many there were:
+// a check that failed for want of open files or memory is done again on the
+// sweep's thread in its turn, as one image at a time would have done it.
+// The padding between the members that the threads share is deliberate.
+class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
   // Results held ahead of the report, and so the most workers worth having.
   static constexpr std::size_t kWindow = 256;
