@@ -94,7 +94,10 @@ void SweepQueue::add(std::shared_ptr<const platform::File> dir, platform::DirEnt
   free.entry = std::move(entry);
   // A worker that finds the slot by an old item number may claim it now.
   free.state.store(state, std::memory_order_release);
-  added_.store(item + 1);
+  // Without a fence, which would hold every image up until its slot reached
+  // memory, a worker falling asleep may miss it: the next image added wakes
+  // the worker, and the sweep's own thread checks what is left.
+  added_.store(item + 1, std::memory_order_release);
   draining_ = item + 1 - handedBack_ == window_.size();
   if (state == State::kAhead) wakeForMore();
 }
