@@ -210,6 +210,10 @@ TEST(SweepQueue, PoolGrowsWhileChecksWait) {
 TEST(SweepQueue, PoolStaysAtTheCoresWhileChecksRun) {
   const auto cores = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
   if (cores >= 8) GTEST_SKIP() << "the limit is below the cores";
+  if (!platform::timesWaited()) {
+    GTEST_SKIP() << "the system keeps no count of waits, and its process times are too coarse "
+                    "to tell a 5 ms sample's checks running from waiting";
+  }
   SweepQueue queue(
       8, [](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
         const auto end = std::chrono::steady_clock::now() + 50us;
