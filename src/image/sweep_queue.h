@@ -60,9 +60,10 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
 
   // The oldest result when it is due: ready without waiting, or needed to
   // make room. Nothing when none is. A result handed back stays the queue's,
-  // to change or read until anything more is added: its strings are freed
-  // by the thread that made them, when it next fills the slot, rather than
-  // each taking that thread's allocator lock from under it.
+  // to change or read until anything more is added: its strings are freed by
+  // the thread that next fills its slot, most often the worker that made
+  // them, rather than by the sweep's thread taking that worker's allocator
+  // lock from under it for every one.
   ImageResult* takeDue();
   // The oldest result, waiting for it if need be; nothing once all are taken.
   ImageResult* takeAny();
