@@ -1,5 +1,6 @@
 #include "image/validate_rom_dir.h"
 
+#include <concepts>
 #include <functional>
 #include <utility>
 
@@ -61,7 +62,9 @@ Error endWith(Sweep& sweep, Error problem) {
 
 // What the walk could not do for want of open files or memory is done once
 // more with no check ahead beside it, as one image at a time would do it.
-Error alone(Sweep& sweep, const std::function<Error()>& walk) {
+// The walk is taken as it is, not as a std::function, which would allocate
+// for every entry.
+Error alone(Sweep& sweep, const std::invocable auto& walk) {
   Error error = walk();
   if (error.outOfResources) sweep.queue.doAlone([&] { error = walk(); });
   return error;

@@ -32,8 +32,14 @@ Error systemError(const char* operation, const std::string& path) {
   return {std::string(operation) + " " + path + ": " + text, std::move(text), outOfResources};
 }
 
+// Built in place: a sweep names every image it opens.
 std::string joined(const File& dir, const std::string& name) {
-  return dir.path.ends_with('/') ? dir.path + name : dir.path + '/' + name;
+  std::string path;
+  path.reserve(dir.path.size() + 1 + name.size());
+  path += dir.path;
+  if (!path.ends_with('/')) path += '/';
+  path += name;
+  return path;
 }
 
 // O_NONBLOCK keeps a FIFO without a writer from stalling the run.

@@ -96,7 +96,13 @@ std::string joined(const File& dir, const std::string& name) {
   const std::string& path = dir.path;
   const bool bare = path.empty() || path.ends_with('\\') || path.ends_with('/') ||
                     (path.size() == 2 && path[1] == ':');
-  return bare ? path + name : path + '\\' + name;
+  // Built in place: a sweep names every image it opens.
+  std::string joinedPath;
+  joinedPath.reserve(path.size() + 1 + name.size());
+  joinedPath += path;
+  if (!bare) joinedPath += '\\';
+  joinedPath += name;
+  return joinedPath;
 }
 
 // The path as the system makes it full, resolving "." and ".." and the

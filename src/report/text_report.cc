@@ -9,17 +9,24 @@ namespace {
 // Room for a block with the usual short names, so that building it takes one
 // allocation.
 constexpr std::size_t kTypicalBlockSize = 240;
+constexpr std::size_t kLabelWidth = 12;
+
+// The labels are ASCII and narrower than their column, so their padding
+// needs no count of characters.
+void appendLabel(std::string& out, std::string_view label) {
+  out += label;
+  out.append(kLabelWidth - label.size(), ' ');
+  out += " : ";
+}
 
 void appendTextLine(std::string& out, std::string_view label, std::string_view value) {
-  appendPadded(out, label, 12);
-  out += " : ";
-  appendPadded(out, value, 12);
+  appendLabel(out, label);
+  appendPadded(out, value, kLabelWidth);
   out += " \n";
 }
 
 void appendSizeLine(std::string& out, std::string_view label, std::string_view kib) {
-  appendPadded(out, label, 12);
-  out += " : ";
+  appendLabel(out, label);
   appendPadded(out, kib, 5);
   out += " KiB\n";
 }
@@ -37,8 +44,8 @@ void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t siz
 
 void appendChangeLine(std::string& out, const ImageResult& result) {
   if (!result.baselineSize) {
-    appendPadded(out, "Change", 12);
-    out += " : new\n";
+    appendLabel(out, "Change");
+    out += "new\n";
     return;
   }
   appendSizeLine(out, "Change", kibChange(result.size, *result.baselineSize));
@@ -99,7 +106,9 @@ KibSizes kibSizes(std::int64_t maxRomSize, std::int64_t size) {
 // So that it is the difference of the two reports' "Actual Size".
 std::string kibChange(std::int64_t size, std::int64_t baselineSize) {
   const std::int64_t kib = size / 1024 - baselineSize / 1024;
-  return (kib > 0 ? "+" : "") + std::to_string(kib);
+  std::string change = std::to_string(kib);
+  if (kib > 0) change.insert(change.begin(), '+');
+  return change;
 }
 
 // The counts only -verify, -keep-going and budgets make show only when there are any,
@@ -122,12 +131,13 @@ std::string countsSummary(const ImageCounts& counts) {
 }
 
 std::size_t characterCount(std::string_view text) {
+  // Names are mostly ASCII, one byte a character: only the rest is decoded,
+  // since a sweep pads several fields of every image.
+  const auto ascii = [](char byte) { return static_cast<unsigned char>(byte) < 0x80; };
+  if (std::ranges::all_of(text, ascii)) return text.size();
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); ++count) {
-    // Names are mostly ASCII, one byte a character: only the rest is decoded,
-    // since a sweep pads several fields of every image.
-    const bool ascii = static_cast<unsigned char>(text[at]) < 0x80;
-    at += ascii ? 1 : std::max<std::size_t>(utf8SequenceLength(text, at), 1);
+    at += ascii(text[at]) ? 1 : std::max<std::size_t>(utf8SequenceLength(text, at), 1);
   }
   return count;
 }
