@@ -36,15 +36,28 @@ void thinOut(SweepPath& path) {
   }
 }
 
+// Sorts the order rather than the entries, which then move once each, not
+// at every step of the sort.
+std::vector<platform::DirEntry> sortedByName(std::vector<platform::DirEntry> entries) {
+  std::vector<platform::DirEntry*> order;
+  order.reserve(entries.size());
+  for (platform::DirEntry& entry : entries) order.push_back(&entry);
+  std::ranges::sort(order, std::less{}, [](const platform::DirEntry* entry) -> const std::string& {
+    return entry->name;
+  });
+  std::vector<platform::DirEntry> sorted;
+  sorted.reserve(entries.size());
+  for (platform::DirEntry* entry : order) sorted.push_back(std::move(*entry));
+  return sorted;
+}
+
 Error listLevel(Level& level) {
   const Result<platform::FileId> id = platform::fileId(*level.dir);
   if (id.error) return id.error;
   level.id = id.value;
   Result<std::vector<platform::DirEntry>> listing = platform::listDirectory(*level.dir);
   if (listing.error) return listing.error;
-  level.entries = std::move(listing.value);
-  std::sort(level.entries.begin(), level.entries.end(),
-            [](const auto& a, const auto& b) { return a.name < b.name; });
+  level.entries = sortedByName(std::move(listing.value));
   return {};
 }
 
