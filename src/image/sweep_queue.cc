@@ -218,19 +218,17 @@ SweepQueue::Slot* SweepQueue::claim() {
 // could not serve for want of resources is left to be done again in turn, and
 // the pool stops growing and halves.
 void SweepQueue::checkAhead(Slot& checked) {
-  ImageResult result;
   bool again = false;
   try {
-    result = check_(*checked.dir, checked.entry, ending_);
+    ImageResult result = check_(*checked.dir, checked.entry, ending_);
     again = result.problem.outOfResources;
+    if (!again) checked.result = std::move(result);
   } catch (...) {  // memory that ran out: the sweep's own thread meets it again, or not
     again = true;
   }
   if (again) {
     halve(allowed_);
     shortOfResources_ = true;
-  } else {
-    checked.result = std::move(result);
   }
   checked.state.store(again ? State::kInTurn : State::kDone, std::memory_order_release);
   if (awaited_.load(std::memory_order_relaxed) == &checked) {

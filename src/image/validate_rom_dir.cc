@@ -26,15 +26,15 @@ struct Sweep {
 
 // Named below the swept directory, and readied, by whichever thread made the
 // result, so that the sweep's own thread, which reports them all, need not.
-ImageResult readied(const std::string& root, const ResultHook& ahead, ImageResult result) {
+void ready(const std::string& root, const ResultHook& ahead, ImageResult& result) {
   result.relativePath = relativePath(root, result.path, platform::kPathRules);
   ahead(result);
-  return result;
 }
 
 // A result the walk found itself.
 void found(Sweep& sweep, ImageResult result) {
-  sweep.queue.addResult(readied(sweep.root, sweep.ahead, std::move(result)));
+  ready(sweep.root, sweep.ahead, result);
+  sweep.queue.addResult(std::move(result));
 }
 
 // Folds one result's verdict in; an error from the sink ends the run.
@@ -137,9 +137,10 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
                                     const ResultHook& ahead, const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
                                 const std::atomic<bool>& ending) {
-    return readied(
-        dir, ahead,
-        checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending));
+    ImageResult result =
+        checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending);
+    ready(dir, ahead, result);
+    return result;
   });
   Sweep sweep{dir, ahead, {}, queue, settings, sink};
   Error error = sweepTree(sweep, dir);
