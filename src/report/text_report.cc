@@ -9,33 +9,34 @@ namespace {
 // Room for a block with the usual short names, so that building it takes one
 // allocation.
 constexpr std::size_t kTypicalBlockSize = 240;
-constexpr std::size_t kLabelWidth = 12;
+constexpr std::size_t kValueWidth = 12;
+constexpr std::size_t kKibWidth = 5;
 
-// The labels are ASCII and narrower than their column, so their padding
-// needs no count of characters.
-void appendLabel(std::string& out, std::string_view label) {
-  out += label;
-  out.append(kLabelWidth - label.size(), ' ');
-  out += " : ";
+void pad(std::string& out, std::size_t characters, std::size_t width) {
+  if (characters < width) out.append(width - characters, ' ');
 }
 
+// Each label is given as printed, padded and with its colon, so that a line
+// takes a few appends: a sweep makes a block for every image.
 void appendTextLine(std::string& out, std::string_view label, std::string_view value) {
-  appendLabel(out, label);
-  appendPadded(out, value, kLabelWidth);
+  out += label;
+  appendPadded(out, value, kValueWidth);
   out += " \n";
 }
 
+// Sizes are ASCII, one byte a character.
 void appendSizeLine(std::string& out, std::string_view label, std::string_view kib) {
-  appendLabel(out, label);
-  appendPadded(out, kib, 5);
+  out += label;
+  out += kib;
+  pad(out, kib.size(), kKibWidth);
   out += " KiB\n";
 }
 
 void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t size) {
   const KibSizes kib = kibSizes(maxRomSize, size);
-  appendSizeLine(out, "MaxRomSize", std::to_string(kib.maximum));
-  appendSizeLine(out, "Actual Size", std::to_string(kib.actual));
-  appendSizeLine(out, "Free Size", std::to_string(kib.free));
+  appendSizeLine(out, "MaxRomSize   : ", std::to_string(kib.maximum));
+  appendSizeLine(out, "Actual Size  : ", std::to_string(kib.actual));
+  appendSizeLine(out, "Free Size    : ", std::to_string(kib.free));
   // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
   if (kib.free >= 0 && size > maxRomSize) {
     out += "Err: image is " + byteCount(size - maxRomSize) + " larger than MaxRomSize\n";
@@ -44,11 +45,10 @@ void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t siz
 
 void appendChangeLine(std::string& out, const ImageResult& result) {
   if (!result.baselineSize) {
-    appendLabel(out, "Change");
-    out += "new\n";
+    out += "Change       : new\n";
     return;
   }
-  appendSizeLine(out, "Change", kibChange(result.size, *result.baselineSize));
+  appendSizeLine(out, "Change       : ", kibChange(result.size, *result.baselineSize));
 }
 
 // The path as reached, so that two images of one name can be told apart.
@@ -144,8 +144,7 @@ std::size_t characterCount(std::string_view text) {
 
 void appendPadded(std::string& out, std::string_view text, std::size_t width) {
   out += text;
-  const std::size_t count = characterCount(text);
-  if (count < width) out.append(width - count, ' ');
+  pad(out, characterCount(text), width);
 }
 
 std::string textBlock(const ImageResult& result) {
@@ -155,13 +154,13 @@ std::string textBlock(const ImageResult& result) {
   if (result.problem) return result.started ? std::string(kOpeningRule) : block;
   if (!result.image) return appendReasonLine(block, result);
   block += kOpeningRule;
-  appendTextLine(block, "ROM", result.name);
+  appendTextLine(block, "ROM          : ", result.name);
   if (result.outcome == ImageOutcome::kNotChecked) {
     appendReasonLine(block, result);
     block += kClosingRule;
     return block;
   }
-  appendTextLine(block, "PID", result.productId);
+  appendTextLine(block, "PID          : ", result.productId);
   if (!result.maxRomSize) {
     block += "Err: no PID config for PID: " + result.productId + "\n";
   } else {
