@@ -22,6 +22,10 @@ std::string_view directoryPart(std::string_view path, PathRules rules);
 // names on every platform: a name for the same image however the root was
 // spelled.
 std::string relativePath(std::string_view root, std::string_view path, PathRules rules);
+// `name` as listed in `dir`: the separator between them, unless `dir` ends in
+// one or is empty, or is a drive alone ("C:" names the drive's current
+// directory, so "C:" and "fw.trx" join to "C:fw.trx", not to "C:\fw.trx").
+std::string joinedPath(std::string_view dir, std::string_view name, PathRules rules);
 // Joins the non-empty parts with the separator, in clean form: single
 // separators, no "." elements, each ".." resolved against the element before.
 std::string joinClean(std::initializer_list<std::string_view> parts, PathRules rules);

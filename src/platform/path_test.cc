@@ -63,6 +63,28 @@ TEST(JoinClean, SkipsEmptyPartsAndCleans) {
   EXPECT_EQ(joinClean({"//host/share/../x"}, PathRules::kWindows), R"(\\host\share\x)");
 }
 
+TEST(JoinedPath, AddsOneSeparatorWhereNoneEnds) {
+  const struct {
+    std::string_view dir;
+    PathRules rules;
+    std::string_view expected;
+  } cases[] = {
+      {"roms", PathRules::kPosix, "roms/fw.trx"},
+      {"/", PathRules::kPosix, "/fw.trx"},
+      {"roms\\", PathRules::kPosix, "roms\\/fw.trx"},
+      {"C:", PathRules::kPosix, "C:/fw.trx"},
+      {"", PathRules::kPosix, "fw.trx"},
+      {"roms", PathRules::kWindows, "roms\\fw.trx"},
+      {"roms/", PathRules::kWindows, "roms/fw.trx"},
+      {"C:\\", PathRules::kWindows, "C:\\fw.trx"},
+      {"C:", PathRules::kWindows, "C:fw.trx"},
+      {"", PathRules::kWindows, "fw.trx"},
+  };
+  for (const auto& [dir, rules, expected] : cases) {
+    EXPECT_EQ(joinedPath(dir, "fw.trx", rules), expected) << dir;
+  }
+}
+
 TEST(TemporaryNameBeside, StaysInTheFolderAndFitsANameLimit) {
   const std::string longName(250, 'r');
   const struct {

@@ -32,14 +32,8 @@ Error systemError(const char* operation, const std::string& path) {
   return {std::string(operation) + " " + path + ": " + text, std::move(text), outOfResources};
 }
 
-// Built in place: a sweep names every image it opens.
 std::string joined(const File& dir, const std::string& name) {
-  std::string path;
-  path.reserve(dir.path.size() + 1 + name.size());
-  path += dir.path;
-  if (!path.ends_with('/')) path += '/';
-  path += name;
-  return path;
+  return joinedPath(dir.path, name, PathRules::kPosix);
 }
 
 // O_NONBLOCK keeps a FIFO without a writer from stalling the run.

@@ -90,19 +90,8 @@ Error systemError(const char* operation, const std::string& path, DWORD code = G
           isOutOfResources(code)};
 }
 
-// "C:" alone names the drive's current directory, so "C:" and "fw.trx" join
-// to "C:fw.trx", not to the root's "C:\fw.trx".
 std::string joined(const File& dir, const std::string& name) {
-  const std::string& path = dir.path;
-  const bool bare = path.empty() || path.ends_with('\\') || path.ends_with('/') ||
-                    (path.size() == 2 && path[1] == ':');
-  // Built in place: a sweep names every image it opens.
-  std::string joinedPath;
-  joinedPath.reserve(path.size() + 1 + name.size());
-  joinedPath += path;
-  if (!bare) joinedPath += '\\';
-  joinedPath += name;
-  return joinedPath;
+  return joinedPath(dir.path, name, PathRules::kWindows);
 }
 
 // The path as the system makes it full, resolving "." and ".." and the
