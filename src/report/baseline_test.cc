@@ -60,7 +60,10 @@ TEST(Baseline, ReadsAReportLargerThanAPiece) {
     return "release/" + std::to_string(i) + "/firmware-of-a-product-" + std::to_string(i) + ".trx";
   };
   std::string images;
-  for (int i = 0; i < kImages; ++i) images += (i == 0 ? "" : ",") + image(pathOf(i), i);
+  for (int i = 0; i < kImages; ++i) {
+    if (i > 0) images += ',';
+    images += image(pathOf(i), i);
+  }
   std::ofstream(file, std::ios::binary) << report(images);
   Result<Baseline> baseline = readBaseline(file.string());
   fs::remove(file);
