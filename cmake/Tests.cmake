@@ -128,6 +128,17 @@ if(NOT CMAKE_CROSSCOMPILING)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/readme_recipe_test.sh
                    ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/readme-recipe
                    $<TARGET_FILE:rom-size-validator>)
+  # The CI recipes' shell lines, run as each CI system runs them; PyYAML
+  # and jq come from Debian, so the system's python3 runs it.
+  find_program(SYSTEM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH REQUIRED)
+  find_program(JQ jq REQUIRED)
+  add_test(NAME ci-recipes
+           COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/ci_recipes_test.py
+                   ${CMAKE_CURRENT_SOURCE_DIR}/docs/ci.md ${CMAKE_BINARY_DIR}/ci-recipes
+                   $<TARGET_FILE:rom-size-validator>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
+                   ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json
+                   ${CMAKE_CURRENT_SOURCE_DIR}/tests/gh_stand_in.sh)
   add_test(NAME layer-includes
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/layer_includes_test.sh
                    ${CMAKE_CURRENT_SOURCE_DIR}/src ${LAYERS})
