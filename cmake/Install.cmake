@@ -12,9 +12,17 @@ if(WIN32)
     COMMAND ${MANDOC} -T html ${MANUAL_SOURCE} > rom-size-validator.1.html
     DEPENDS ${MANUAL_SOURCE}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  # README.txt is the README's part for Windows, so the two never disagree.
+  find_program(AWK awk REQUIRED)
+  add_custom_command(
+    OUTPUT ${CMAKE_BINARY_DIR}/README.txt
+    COMMAND ${AWK} -f ${CMAKE_SOURCE_DIR}/package/readme-txt.awk ${CMAKE_SOURCE_DIR}/README.md > README.txt
+    DEPENDS ${CMAKE_SOURCE_DIR}/package/readme-txt.awk ${CMAKE_SOURCE_DIR}/README.md
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   add_custom_target(manual ALL DEPENDS ${CMAKE_BINARY_DIR}/rom-size-validator.1.html)
+  add_custom_target(readme-txt ALL DEPENDS ${CMAKE_BINARY_DIR}/README.txt)
   install(TARGETS rom-size-validator RUNTIME DESTINATION .)
-  install(FILES examples/products.json package/README.txt
+  install(FILES examples/products.json ${CMAKE_BINARY_DIR}/README.txt
                 ${CMAKE_BINARY_DIR}/rom-size-validator.1.html
           DESTINATION .)
   # `scripts/package`: a ZIP holding one folder with all of it.
@@ -66,7 +74,12 @@ set(CPACK_PACKAGE_DESCRIPTION
     "rom-size-validator reads the U-Boot legacy header of each firmware image,
 looks its product up in a catalogue of flash sizes and partitions, and tells
 whether the image fits the space the product leaves for firmware. It checks
-one image or a directory tree, can verify the header and data checksums as
-the boot loader does, and writes JSON and JUnit reports for CI.")
+one image or a directory tree; -gate adds every check a release gate wants:
+the header and data checksums as the boot loader verifies them, a sweep
+that finds no image, and mistakes in the catalogue. Budgets fail an image
+that leaves less free space than -min-free asks or, compared by -baseline
+with the report of an earlier run, grew by more than -max-growth allows.
+Beside the text report it writes JSON and JUnit reports and, with -markdown,
+a summary for a pull request or a CI job.")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

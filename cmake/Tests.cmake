@@ -147,6 +147,13 @@ if(NOT CMAKE_CROSSCOMPILING)
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/documented_options_test.sh
                    ${CMAKE_CURRENT_SOURCE_DIR}/docs/rom-size-validator.1
                    ${CMAKE_CURRENT_SOURCE_DIR}/README.md $<TARGET_FILE:rom-size-validator>)
+  # The Windows ZIP's README.txt, made from the README as the Windows build
+  # makes it.
+  add_test(NAME readme-txt
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/readme_txt_test.sh
+                   ${CMAKE_CURRENT_SOURCE_DIR}/package/readme-txt.awk
+                   ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/readme-txt
+                   $<TARGET_FILE:rom-size-validator>)
 endif()
 # Every end-to-end test again with images checked one at a time, which the
 # default checks many at once must never differ from.
