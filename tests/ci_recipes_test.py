@@ -34,12 +34,14 @@ GITHUB_SHELLS = {
     None: ["bash", "-e"],
     "bash": ["bash", "--noprofile", "--norc", "-eo", "pipefail"],
 }
-MARKER = "<!-- rom-sizes -->"
-# Comments the pull request already has: a person's, and one of another
-# workflow under the same bot account, which the recipe must leave alone.
+HEADING = "### rom-size-validator: "
+BOT = "github-actions[bot]"
+# Comments the pull request already has, which the recipe must leave alone: a
+# person's that quotes an earlier summary, and another workflow's under the
+# same account.
 EARLIER_COMMENTS = [
-    {"id": 1, "user": {"login": "a-reviewer"}, "body": "Looks fine to me."},
-    {"id": 2, "user": {"login": "github-actions[bot]"}, "body": "Coverage: 81%"},
+    {"id": 1, "user": {"login": "a-reviewer"}, "body": HEADING + "Error\n\nWhy is it failing?"},
+    {"id": 2, "user": {"login": BOT}, "body": "Coverage: 81%"},
 ]
 failures = []
 
@@ -152,7 +154,8 @@ def comments():
 
 
 def our_comment():
-    ours = [comment for comment in comments() if comment["body"].startswith(MARKER)]
+    ours = [comment for comment in comments()
+            if comment["user"]["login"] == BOT and comment["body"].startswith(HEADING)]
     check(len(ours) == 1, "the pull request has %d comments of the recipe, not one" % len(ours))
     return ours[0]["body"] if ours else ""
 
@@ -190,7 +193,8 @@ def check_github(workflow):
           "the job summary does not show the growth:\n" + summary)
     body = our_comment()
     check("| +100 KiB | grew by 100 KiB" in body, "the comment was not updated:\n" + body)
-    check(len(comments()) == 3, "the pull request has %d comments, not 3" % len(comments()))
+    check(comments()[:2] == EARLIER_COMMENTS and len(comments()) == 3,
+          "the pull request's comments are not the earlier ones and the recipe's")
 
     with open(os.path.join(scratch, "github", "calls")) as file:
         calls = file.read()

@@ -42,6 +42,9 @@ api*)
   if [ "$path" = --method ]; then
     [ "$3" = PATCH ] || { echo "gh: unexpected method $3" >&2; exit 2; }
     id=${4##*/}
+    # The token may edit its own comments alone.
+    author=$(jq -r --argjson id "$id" '.[] | select(.id == $id) | .user.login' "$comments")
+    [ "$author" = "github-actions[bot]" ] || { echo "gh: HTTP 403 for comment $id" >&2; exit 1; }
     field=$(option -F "$@")
     jq --argjson id "$id" --rawfile body "${field#body=@}" \
       'map(if .id == $id then .body = $body else . end)' "$comments" >"$comments.new"
