@@ -134,7 +134,8 @@ if(NOT CMAKE_CROSSCOMPILING)
   find_program(JQ jq REQUIRED)
   add_test(NAME ci-recipes
            COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/ci_recipes_test.py
-                   ${CMAKE_CURRENT_SOURCE_DIR}/docs/ci.md ${CMAKE_BINARY_DIR}/ci-recipes
+                   ${CMAKE_CURRENT_SOURCE_DIR}/docs/ci.md ${CMAKE_CURRENT_SOURCE_DIR}/README.md
+                   ${CMAKE_BINARY_DIR}/ci-recipes
                    $<TARGET_FILE:rom-size-validator>
                    ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
                    ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json

@@ -6,9 +6,10 @@ The GitHub workflow's jobs run step by step as a runner would run them: each
 (`uses:`) left out, and `gh` answered by tests/gh_stand_in.sh. A release, the
 pull requests before and after it, and a pull request whose image grew too
 much must end as the recipe promises. The GitLab and Jenkins lines run in the
-shells those systems use; the Azure recipe must be for a Windows agent.
+shells those systems use, and so does the command line of the README's
+"In CI"; the Azure recipe must be for a Windows agent.
 
-Arguments: CI-RECIPES SCRATCH-DIR PROGRAM MAKE-EXAMPLE-TREE CATALOGUE GH-STAND-IN
+Arguments: CI-RECIPES README SCRATCH-DIR PROGRAM MAKE-EXAMPLE-TREE CATALOGUE GH-STAND-IN
 """
 import json
 import os
@@ -20,8 +21,8 @@ import sys
 
 import yaml
 
-recipes_path, scratch, program, make_example_tree, catalogue, gh_stand_in = map(
-    os.path.abspath, sys.argv[1:7])
+recipes_path, readme_path, scratch, program, make_example_tree, catalogue, gh_stand_in = map(
+    os.path.abspath, sys.argv[1:8])
 
 # What the workflow's ${{ }} expressions read, as on a runner.
 EXPRESSIONS = {
@@ -240,6 +241,12 @@ def main():
     jenkins = re.findall(r"^sh '([^']*)'$", "".join(fenced_blocks(text, "groovy")), re.M)
     check(len(jenkins) == 2, "the Jenkins recipe has %d sh steps, not 2" % len(jenkins))
     shell_lines_pass("jenkins", ["sh", "-xe", "-c"], jenkins, ["rom-sizes.xml"])
+    with open(readme_path) as file:
+        in_ci = file.read().split("\n## In CI\n")[-1].split("\n## ")[0]
+    lines = [line for block in fenced_blocks(in_ci, "") for line in block.splitlines()]
+    check(lines, "the README's In CI shows no command line")
+    shell_lines_pass("readme", ["bash", "-eo", "pipefail", "-c"],
+                     ["./build-images out/release"] + lines, ["rom-sizes.json", "rom-sizes.xml"])
     for pipeline in azure:
         check("windows" in pipeline["pool"]["vmImage"], "the Azure recipe is not for Windows")
 
