@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -36,10 +39,31 @@ std::optional<int> parseCount(std::string_view text) {
   return static_cast<int>(count);
 }
 
+// A text option's values in the order given, by the name the table knows it by.
+using GivenTexts = std::vector<std::pair<std::string_view, std::string>>;
+
+// A run that asks for every check must not pass on less than it was given:
+// a later -f or -d would leave the earlier ones unchecked.
+std::string repeatedImageOption(const GivenTexts& given) {
+  for (const std::string_view name : {"f", "d"}) {
+    std::vector<std::string> values;
+    for (const auto& [option, value] : given) {
+      if (option == name && !value.empty()) values.push_back("\"" + value + "\"");
+    }
+    if (values.size() < 2) continue;
+    std::string listed = values.front();
+    for (auto value = values.begin() + 1; value != values.end(); ++value) listed += ", " + *value;
+    return "flag -" + std::string(name) + " given more than once with -strict (" + listed +
+           "): only the last would be checked";
+  }
+  return "";
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   ParsedCommandLine parsed;
+  GivenTexts given;
   auto next = arguments.begin();
   while (next != arguments.end()) {
     const std::string& argument = *next;
@@ -98,6 +122,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       }
     } else {
       parsed.options.*std::get<TextOption>(spec->value) = value;
+      given.emplace_back(spec->name, value);
     }
   }
   // A word the parser stopped at would otherwise be dropped without a word,
@@ -113,6 +138,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       parsed.options.*check = true;
     }
   }
+  if (parsed.error.empty() && parsed.options.strict) parsed.error = repeatedImageOption(given);
   return parsed;
 }
 

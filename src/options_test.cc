@@ -94,6 +94,22 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-min-free", "64KB"}, {}, "invalid value \"64KB\" for flag -min-free: parse error"},
       {{"-min-free="}, {}, "invalid value \"\" for flag -min-free: parse error"},
       {{"-max-growth", "5%"}, {}, "flag -max-growth needs -baseline"},
+      // Only a run that asks for every check refuses to leave one unchecked.
+      {{"-strict", "-f", "big.trx", "-f", "small.trx"},
+       {.romFile = "small.trx", .strict = true},
+       "flag -f given more than once with -strict (\"big.trx\", \"small.trx\"): only the last "
+       "would be checked"},
+      {{"-d", "A", "--d=B", "-d", "C", "-gate"},
+       {.romDir = "C",
+        .gate = true,
+        .keepGoing = true,
+        .lint = true,
+        .strict = true,
+        .verify = true},
+       "flag -d given more than once with -strict (\"A\", \"B\", \"C\"): only the last would "
+       "be checked"},
+      {{"-f=", "-strict", "-f", "a.trx"}, {.romFile = "a.trx", .strict = true}, ""},
+      {{"-d", "A", "-d", "B", "-strict=false"}, {.romDir = "B"}, ""},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = parseCommandLine(c.arguments);

@@ -39,6 +39,12 @@ TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
       {{"-d", "roms", "-j=many"}, "invalid value \"many\" for flag -j: parse error\n"},
       {{"-min-free", "64 KiB", "-d", "roms"},
        "invalid value \"64 KiB\" for flag -min-free: parse error\n"},
+      {{"-gate", "-f", "big.trx", "-f", "small.trx"},
+       "flag -f given more than once with -strict (\"big.trx\", \"small.trx\"): only the last "
+       "would be checked\n"},
+      {{"-d", "A", "-strict", "-d", "B"},
+       "flag -d given more than once with -strict (\"A\", \"B\"): only the last would be "
+       "checked\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = run(arguments);
@@ -72,6 +78,16 @@ TEST_F(StartUp, CatalogueErrorComesBeforeTheModeCheck) {
             R"(products.json: product "DEMO-1": Storage "0x10000" is not a hexadecimal size)"
             "\n");
   EXPECT_EQ(outcome.status, 1);
+}
+
+// A wrapper script may set a default image that a later -f overrides.
+TEST_F(StartUp, LaterImageOptionWinsWithoutStrict) {
+  writeImage(dir / "big.trx", "DEMO-1", kDemoMax + 1024);
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome =
+      run({"-c", catalogue(), "-f", utf8(dir / "big.trx"), "-f", utf8(dir / "fw.trx")});
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(StartUp, EmptyFileOptionCountsAsAbsent) {
