@@ -1,6 +1,7 @@
 #include "rom_size_validator.h"
 
 #include <algorithm>
+#include <array>
 #include <new>
 #include <optional>
 #include <utility>
@@ -15,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/platform.h"
 #include "report/baseline.h"
+#include "report/report_file.h"
 #include "report/reports.h"
 #include "report/text_report.h"
 #include "report/version.h"
@@ -153,15 +155,16 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
   return {fits.value && complete.value && findingText.empty(), complete.error};
 }
 
-Result<bool> check(const Options& options, Reports& reports) {
+Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Reports& reports) {
   Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth}};
   if (!options.baselinePath.empty()) {
     Result<Baseline> baseline = readBaseline(options.baselinePath);
     if (baseline.error) return {false, baseline.error};
     stages.baseline = std::move(baseline.value);
   }
-  CatalogueOrigin origin = catalogueOrigin(options.productsPath);
-  const Result<LoadedCatalogue> catalogue = loadRomConfigs(origin);
+  if (found.error) return {false, found.error};
+  const CatalogueOrigin& origin = found.value.origin;
+  const Result<LoadedCatalogue> catalogue = loadRomConfigs(found.value);
   if (catalogue.error) return {false, catalogue.error};
   const RomConfigs& romConfigs = catalogue.value.romConfigs;
   std::optional<std::vector<Finding>> findings;
@@ -173,10 +176,10 @@ Result<bool> check(const Options& options, Reports& reports) {
 
 // Memory that runs out while checking ends the run like any other problem;
 // what was held is free again once the check has unwound.
-int checkAndReport(const Options& options, Reports& reports) {
+int checkAndReport(const Options& options, Result<FoundCatalogue>& catalogue, Reports& reports) {
   Result<bool> fits;
   try {
-    fits = check(options, reports);
+    fits = check(options, catalogue, reports);
   } catch (const std::bad_alloc&) {
     fits = {false, {std::string(kOutOfMemory)}};
   }
@@ -199,15 +202,41 @@ std::string reportClash(std::string_view flagA, const std::string& pathA, std::s
   return both + " name the same file: " + pathB;
 }
 
+using NamedPath = std::pair<std::string_view, const std::string*>;
+
+std::array<NamedPath, 3> reportPaths(const Options& options) {
+  return {{{"-json", &options.jsonPath},
+           {"-junit", &options.junitPath},
+           {"-markdown", &options.markdownPath}}};
+}
+
 std::string reportClash(const Options& options) {
-  const std::pair<std::string_view, const std::string*> reports[] = {
-      {"-json", &options.jsonPath},
-      {"-junit", &options.junitPath},
-      {"-markdown", &options.markdownPath}};
-  for (const auto* a = std::begin(reports); a != std::end(reports); ++a) {
-    for (const auto* b = a + 1; b != std::end(reports); ++b) {
+  const std::array<NamedPath, 3> reports = reportPaths(options);
+  for (const auto* a = reports.begin(); a != reports.end(); ++a) {
+    for (const auto* b = a + 1; b != reports.end(); ++b) {
       std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
       if (!clash.empty()) return clash;
+    }
+  }
+  return "";
+}
+
+// A report put in place of a file the run reads would destroy it. The JSON
+// report may take the place of the baseline, to bring it up to date: the
+// baseline is read whole before any report is put in place.
+std::string inputClash(const Options& options, const CatalogueOrigin& catalogue) {
+  const bool named = catalogue.foundBy == CatalogueSource::kOption;
+  const NamedPath inputs[] = {{"-f", &options.romFile},
+                              {"-baseline", &options.baselinePath},
+                              {named ? "-c" : "the catalogue", &catalogue.path}};
+  for (const auto& [report, path] : reportPaths(options)) {
+    if (path->empty() || *path == "-") continue;
+    for (const auto& [input, inputPath] : inputs) {
+      if (inputPath->empty() || (report == "-json" && input == "-baseline")) continue;
+      if (nameOneFile(*path, *inputPath)) {
+        return std::string(report) + " and " + std::string(input) +
+               " name the same file: " + *inputPath;
+      }
     }
   }
   return "";
@@ -225,10 +254,16 @@ int run(std::span<const std::string> arguments) {
     printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
     return endDelivered(0);
   }
+  // The catalogue in use is known once it has been looked for, before any
+  // report file is made; a failure to open it is the run's to report.
+  Result<FoundCatalogue> catalogue = findCatalogue(options.productsPath);
+  if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
+    return optionError(program, clash);
+  }
   Result<Reports> reports =
       openReports(options.jsonPath, options.junitPath, options.markdownPath, options.verbose);
   if (reports.error) return endFatally({reports.error});
-  return checkAndReport(options, reports.value);
+  return checkAndReport(options, catalogue, reports.value);
 }
 
 }  // namespace

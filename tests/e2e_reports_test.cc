@@ -208,6 +208,64 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
   }
 }
 
+// A report put in place of a file the run reads would destroy it: an option
+// error before anything is written, found as two reports in one file are.
+TEST_F(Reports, ReportOverAnInputOfTheRunIsAnOptionError) {
+  writeImage(dir / "fw.trx", "DEMO-1", 5000);
+  fs::create_hard_link(dir / "fw.trx", dir / "link.trx");
+  const std::string products = catalogue();
+  ASSERT_EQ(run({"-c", products, "-f", "fw.trx", "-json", "base.json"}).status, 0);
+  const std::string image = contentOf(utf8(dir / "fw.trx"));
+  const std::string baseline = contentOf(utf8(dir / "base.json"));
+  const auto expectRefused = [&](std::vector<std::string> arguments, const std::string& message,
+                                 const Environment& environment) {
+    const Outcome outcome = run(std::move(arguments), environment);
+    EXPECT_EQ(outcome.out, "") << message;
+    EXPECT_EQ(outcome.err, message + "\n" + usageText(utf8(program)));
+    EXPECT_EQ(outcome.status, 2) << message;
+    EXPECT_EQ(contentOf(utf8(dir / "fw.trx")), image) << message;
+    EXPECT_EQ(contentOf(utf8(dir / "base.json")), baseline) << message;
+    EXPECT_EQ(contentOf(products), kDemoCatalogue) << message;
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << message;
+  };
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-f", "fw.trx", "-json", "fw.trx"}, "-json and -f name the same file: fw.trx"},
+      {{"-f", "fw.trx", "-junit", "link.trx"}, "-junit and -f name the same file: fw.trx"},
+      {{"-d", ".", "-markdown", "catalogue/products.json"},
+       "-markdown and -c name the same file: " + products},
+      {{"-lint", "-json", "./catalogue/products.json"},
+       "-json and -c name the same file: " + products},
+      {{"-f", "fw.trx", "-baseline", "base.json", "-junit", "./base.json"},
+       "-junit and -baseline name the same file: base.json"},
+      {{"-f", "fw.trx", "-baseline", "base.json", "-json", "r.json", "-markdown", "base.json"},
+       "-markdown and -baseline name the same file: base.json"},
+  };
+  for (const auto& [more, message] : cases) {
+    std::vector<std::string> arguments{"-c", products};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    expectRefused(arguments, message, {});
+  }
+  // Without -c, the catalogue in use is the one found: in the workspace when
+  // there is none beside the program, else beside it.
+  program = programCopy("");
+  const std::string workspace = utf8(dir / "gopath" / "src" / "ostrel-utils" / "products.json");
+  writeFile(workspace, kDemoCatalogue);
+  expectRefused({"-f", "fw.trx", "-junit", workspace},
+                "-junit and the catalogue name the same file: " + workspace,
+                {{"GOPATH", utf8(dir / "gopath")}});
+  EXPECT_EQ(contentOf(workspace), kDemoCatalogue);
+  const std::string beside = utf8(program.parent_path() / "products.json");
+  writeFile(beside, kDemoCatalogue);
+  const Outcome outcome = run({"-f", "fw.trx", "-json", beside});
+  EXPECT_TRUE(outcome.err.starts_with("-json and the catalogue name the same file: "))
+      << outcome.err;
+  EXPECT_EQ(outcome.status, 2);
+  EXPECT_EQ(contentOf(beside), kDemoCatalogue);
+  // Beside the program, the workspace catalogue is not the one in use.
+  const Outcome notInUse = run({"-f", "fw.trx", "-junit", workspace});
+  EXPECT_EQ(notInUse.status, 0) << notInUse.err;
+}
+
 // A report named as long as a name may be still has room for the name it
 // is written under first.
 TEST_F(Reports, ReportWithTheLongestNameIsWritten) {
@@ -412,6 +470,26 @@ TEST_F(Baselines, MarkdownSummaryOnStandardOutputReplacesTheText) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// The JSON report may bring its own baseline up to date: the baseline is read
+// whole before the report takes its place.
+TEST_F(Baselines, JsonReportMayReplaceItsBaseline) {
+  const Outcome outcome = compare({"-json", "base.json"});
+  EXPECT_EQ(outcome.out, blocks("") + "Err: c.trx: in the baseline, not found\nOK\n");
+  EXPECT_EQ(outcome.status, 0);
+  const Json updated = jsonAt(dir / "base.json");
+  EXPECT_EQ(updated["images"][0]["size"], 1024000 + 122880);
+  EXPECT_EQ(updated["images"][0]["baselineSize"], 1024000);
+  EXPECT_EQ(updated["images"][0]["change"], 122880);
+  EXPECT_EQ(updated["gone"], Json::array({"c.trx"}));
+  // Compared with the updated baseline, nothing has changed since.
+  const Outcome again = compare({"-json", "base.json"});
+  EXPECT_EQ(again.status, 0);
+  const Json report = jsonAt(dir / "base.json");
+  for (const Json& image : report["images"]) EXPECT_EQ(image["change"], 0) << image;
+  EXPECT_EQ(report["gone"], Json::array());
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
 TEST_F(Baselines, MaxGrowthFailsAnImageThatGrewMore) {

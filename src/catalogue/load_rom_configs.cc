@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "catalogue/size_text.h"
 #include "platform/file_pieces.h"
@@ -58,6 +59,12 @@ std::string readAll(const platform::File& file) {
     content += piece;
   }
   return content;
+}
+
+CatalogueOrigin catalogueOrigin(std::string productsPath) {
+  const CatalogueSource source =
+      productsPath.empty() ? CatalogueSource::kBesideProgram : CatalogueSource::kOption;
+  return {std::move(productsPath), source, {}};
 }
 
 // No file, and no error, when neither the default nor the workspace catalogue
@@ -128,13 +135,20 @@ Result<RomConfigs> indexRomConfigs(std::vector<OstrelRomConfig> records,
   return index;
 }
 
-Result<LoadedCatalogue> loadRomConfigs(CatalogueOrigin& origin) {
-  Result<std::optional<platform::File>> file = openCatalogue(origin);
-  if (file.error) return {{}, file.error};
+Result<FoundCatalogue> findCatalogue(std::string productsPath) {
+  Result<FoundCatalogue> found{{.origin = catalogueOrigin(std::move(productsPath))}, {}};
+  Result<std::optional<platform::File>> file = openCatalogue(found.value.origin);
+  found.value.file = std::move(file.value);
+  found.error = file.error;
+  return found;
+}
+
+Result<LoadedCatalogue> loadRomConfigs(FoundCatalogue& found) {
+  const CatalogueOrigin& origin = found.origin;
   std::string content;
-  if (file.value) {
-    content = readAll(*file.value);
-    if (const Error closed = platform::closeFile(*file.value)) return {{}, closed};
+  if (found.file) {
+    content = readAll(*found.file);
+    if (const Error closed = platform::closeFile(*found.file)) return {{}, closed};
   }
   const std::string_view fileName = baseName(origin.path, platform::kPathRules);
   if (content.size() > kLargestCatalogue) {
@@ -145,10 +159,4 @@ Result<LoadedCatalogue> loadRomConfigs(CatalogueOrigin& origin) {
   Result<RomConfigs> index = indexRomConfigs(parsed.value.records, fileName);
   if (index.error) return {{}, index.error};
   return {{std::move(parsed.value), std::move(index.value)}, {}};
-}
-
-CatalogueOrigin catalogueOrigin(std::string productsPath) {
-  const CatalogueSource source =
-      productsPath.empty() ? CatalogueSource::kBesideProgram : CatalogueSource::kOption;
-  return {std::move(productsPath), source, {}};
 }

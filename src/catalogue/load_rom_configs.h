@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "catalogue/rom_config.h"
 #include "platform/error.h"
 #include "platform/path.h"
+#include "platform/platform.h"
 
 // "products.json" in the directory of the program.
 std::string defaultCataloguePath(std::string_view programPath, PathRules rules);
@@ -29,9 +31,18 @@ struct CatalogueOrigin {
   std::string fallbackReason;  // why the one beside the program was not used
 };
 
-// The origin of the catalogue that -c names; none means the one beside the
-// program, which falls back to the workspace's.
-CatalogueOrigin catalogueOrigin(std::string productsPath);
+// The catalogue in use, opened but not read yet; no file when neither the
+// default nor the workspace catalogue could be opened, which reads as empty.
+struct FoundCatalogue {
+  CatalogueOrigin origin;
+  std::optional<platform::File> file;
+};
+
+// Opens the catalogue that -c names; none means the one beside the program,
+// which falls back to the workspace's.
+// The origin names the catalogue in use even when opening it failed, so that
+// nothing is written over it.
+Result<FoundCatalogue> findCatalogue(std::string productsPath);
 
 // The catalogue as the file has it, and its products by id.
 struct LoadedCatalogue {
@@ -39,5 +50,5 @@ struct LoadedCatalogue {
   RomConfigs romConfigs;
 };
 
-// Finds, reads and indexes the catalogue, completing `origin` as it goes.
-Result<LoadedCatalogue> loadRomConfigs(CatalogueOrigin& origin);
+// Reads and indexes the catalogue found.
+Result<LoadedCatalogue> loadRomConfigs(FoundCatalogue& found);
