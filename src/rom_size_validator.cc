@@ -269,6 +269,7 @@ int run(std::span<const std::string> arguments) {
 }  // namespace
 
 int runTool(std::span<const std::string> arguments) {
+  if (Error error = platform::prepareProcess()) return endFatally({error});
   try {
     return run(arguments);
   } catch (const std::bad_alloc&) {

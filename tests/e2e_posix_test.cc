@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
@@ -376,34 +377,160 @@ TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
   }
 }
 
-// A signal that ends the run (an interrupt, a CI's timeout, a closed
-// terminal or pipe) removes the report's temporary files (the summary's rows
+// Every signal whose default action ends the run (an interrupt, a CI's
+// timeout, a closed terminal or pipe, a limit on processor time, a timer, one
+// of a user's own) removes the report's temporary files (the summary's rows
 // wait in one of their own), leaves the older report as it was, and still
 // ends the run by that signal. The run waits on a catalogue pipe meanwhile,
-// its temporary files made under names no one could have foreseen.
+// its temporary files made under names no one could have foreseen. A signal
+// the run was started to ignore, as nohup ignores SIGHUP, stays ignored: the
+// one sent after it ends the run.
 TEST_F(PosixEndToEnd, SignalThatEndsTheRunLeavesNoTemporaryFile) {
   writeFile(dir / "r.json", "an older report");
-  const std::string script = R"sh(set -m
+  const std::string script = R"sh(set -m; ulimit -c 0; trap '' $4
 exec 3< <(exec sleep 30); writer=$!
 "$0" -c /dev/fd/3 -f fw.trx "$2" r.json & run=$!
 until [ "$(compgen -G 'r.json.tmp-*' | wc -l)" -ge "$3" ]; do sleep 0.01; done
 ls | grep tmp
-kill -"$1" $run; wait $run; status=$?; kill $writer; echo "status $status")sh";
+kill -$4 $run; kill -"$1" $run; wait $run; status=$?; kill $writer; echo "status $status")sh";
+  struct Case {
+    const char* signal;
+    int number;
+    const char* ignored = "0";  // sent first; 0 is no signal at all
+  };
+  const Case cases[] = {{"HUP", SIGHUP},         {"INT", SIGINT},       {"QUIT", SIGQUIT},
+                        {"PIPE", SIGPIPE},       {"TERM", SIGTERM},     {"ALRM", SIGALRM},
+                        {"USR1", SIGUSR1},       {"USR2", SIGUSR2},     {"XCPU", SIGXCPU},
+                        {"PROF", SIGPROF},       {"VTALRM", SIGVTALRM}, {"RTMIN", SIGRTMIN},
+                        {"TERM", SIGTERM, "HUP"}};
   std::vector<std::string> names;
   for (const auto& [report, files] : {std::pair{"-json", "1"}, {"-markdown", "2"}}) {
-    for (const auto& [signal, status] :
-         {std::pair{"HUP", 129}, {"INT", 130}, {"PIPE", 141}, {"TERM", 143}}) {
-      const Outcome outcome = runInShell(script, {signal, report, files});
+    for (const Case& c : cases) {
+      const Outcome outcome = runInShell(script, {c.signal, report, files, c.ignored});
+      const std::string label = std::string(c.signal) + " " + report + " " + c.ignored;
       const std::string name = outcome.out.substr(0, outcome.out.find('\n'));
       EXPECT_TRUE(std::regex_match(name, std::regex(R"(r\.json\.tmp-[0-9a-f]{16})")))
           << outcome.out;
       EXPECT_EQ(std::count(names.begin(), names.end(), name), 0) << name;
       names.push_back(name);
-      EXPECT_TRUE(outcome.out.ends_with("status " + std::to_string(status) + "\n")) << outcome.out;
-      EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << signal << report;
-      EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report") << signal << report;
+      const std::string status = "status " + std::to_string(128 + c.number) + "\n";
+      EXPECT_TRUE(outcome.out.ends_with(status)) << label << ": " << outcome.out;
+      EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << label;
+      EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report") << label;
     }
   }
+}
+
+// A signal that arrives as the temporary file is made finds its name known
+// already: strace counts the opens up to the one that makes it, then sends
+// SIGTERM as that open returns.
+TEST_F(PosixEndToEnd, SignalAsTheTemporaryFileIsMadeLeavesNoFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
+#endif
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const Outcome outcome = runInShell(
+      R"sh(strace -f -qq -o opens -e trace=openat "$0" "$@" > /dev/null || exit
+made=$(grep -n O_EXCL opens | head -n 1 | cut -d : -f 1); rm opens r.json
+strace -f -qq -o /dev/null -e trace=openat -e inject=openat:signal=TERM:when=$made "$0" "$@"
+echo "status $?")sh",
+      {"-c", catalogue(), "-f", "fw.trx", "-json", "r.json"});
+  EXPECT_EQ(outcome.out, "status 143\n");
+  EXPECT_FALSE(fs::exists(dir / "r.json"));
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// A report that outgrows the file-size limit fails as any other write does,
+// in place of the limit's signal ending the run with its temporary file left.
+TEST_F(PosixEndToEnd, FileSizeLimitFailsTheReportsWrite) {
+  for (int n = 0; n < 100; ++n) {
+    writeImage(dir / "roms" / ("fw-" + std::to_string(n) + ".trx"), "DEMO-1", 14680064);
+  }
+  writeFile(dir / "r.json", "an older report");
+  // The limit counts in blocks of 1024 bytes; standard output, a device, has none.
+  const Outcome outcome = runInShell(R"(ulimit -f 4; exec "$0" "$@" > /dev/null)",
+                                     {"-c", catalogue(), "-d", "roms", "-json", "r.json"});
+  EXPECT_EQ(fatalMessage(outcome.err), "write r.json: File too large\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// A standard stream the run was started without keeps its number from the
+// report files: what -v says, or the text, never lands in a report. A lost
+// standard error is as silent as it always was; a lost standard output is
+// the fatal report it always was, after what -v says.
+TEST_F(PosixEndToEnd, ClosedStandardStreamNeverReceivesAReport) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const std::string text = block("fw.trx", "DEMO-1", kDemoFits) + "OK\n";
+  struct Case {
+    const char* closing;
+    std::string out;
+    std::string err;
+    long long status;
+  };
+  const Case cases[] = {
+      {"2>&-", text, "", 0},
+      {">&-", "", "write standard output: Bad file descriptor\n", 1},
+      {">&- 2>&-", "", "", 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir / "r.json");
+    const Outcome outcome =
+        runInShell("exec \"$0\" \"$@\" " + std::string(c.closing),
+                   {"-c", catalogue(), "-f", "fw.trx", "-v", "-json", "r.json"});
+    EXPECT_EQ(outcome.out, c.out) << c.closing;
+    const std::size_t lastLine = outcome.err.rfind('\n', outcome.err.size() - 2) + 1;
+    const std::string last = outcome.err.substr(outcome.err.empty() ? 0 : lastLine);
+    EXPECT_EQ(c.err.empty() ? last : fatalMessage(last), c.err) << c.closing;
+    EXPECT_EQ(outcome.status, c.status) << c.closing;
+    const std::string report = contentOf(utf8(dir / "r.json"));
+    EXPECT_TRUE(nlohmann::json::accept(report)) << c.closing << ": " << report;
+  }
+}
+
+// A report path that is a link is written to where the link leads, however
+// many links on, and the links stay: a regular file there is replaced, in
+// its own folder, and a name not yet there is made. A link to what cannot
+// take a report, a device or a directory, is refused before any image.
+TEST_F(PosixEndToEnd, ReportPathThatIsALinkWritesWhereItLeads) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  fs::create_directories(dir / "kept");
+  ASSERT_EQ(::mkfifo(utf8(dir / "device").c_str(), 0600), 0);
+  fs::create_symlink("kept/old.json", dir / "to-old.json");
+  fs::create_symlink("../to-old.json", dir / "kept" / "to-link.json");
+  fs::create_symlink("kept/new.json", dir / "to-new.json");
+  fs::create_symlink(dir / "device", dir / "to-device.json");
+  fs::create_symlink("kept", dir / "to-folder.json");
+  fs::create_symlink("loop.json", dir / "loop.json");
+  const std::pair<const char*, const char*> written[] = {
+      {"to-old.json", "kept/old.json"},
+      {"kept/to-link.json", "kept/old.json"},
+      {"to-new.json", "kept/new.json"},
+  };
+  for (const auto& [link, target] : written) {
+    writeFile(dir / "kept" / "old.json", "an older report");
+    const Outcome outcome = run({"-c", catalogue(), "-f", "fw.trx", "-json", link});
+    EXPECT_EQ(outcome.status, 0) << link << ": " << outcome.err;
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_TRUE(nlohmann::json::accept(contentOf(utf8(dir / target)))) << link;
+    EXPECT_EQ(temporaryReportFiles(dir / "kept"), std::vector<fs::path>{}) << link;
+    fs::remove(dir / "kept" / "new.json");
+  }
+  const std::pair<const char*, const char*> refused[] = {
+      {"to-device.json", "not a regular file"},
+      {"to-folder.json", "Is a directory"},
+      {"loop.json", "Too many levels of symbolic links"},
+  };
+  for (const auto& [link, reason] : refused) {
+    const Outcome outcome = run({"-c", catalogue(), "-f", "fw.trx", "-json", link});
+    EXPECT_EQ(outcome.out, "") << link;
+    EXPECT_EQ(fatalMessage(outcome.err), "open " + std::string(link) + ": " + reason + "\n");
+    EXPECT_EQ(outcome.status, 1) << link;
+    EXPECT_TRUE(fs::is_symlink(dir / link)) << link;
+    EXPECT_TRUE(fs::is_fifo(dir / "device")) << link;
+  }
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
 // A write to a report that fails once, as on a disk that is full for a

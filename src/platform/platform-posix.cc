@@ -13,6 +13,7 @@
 #include <ctime>
 #include <random>
 #include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/removal_list.h"
@@ -50,18 +51,36 @@ Result<File> opened(int fd, std::string path) {
 
 RemovalList<char> removals;
 
-// The signals that end a run from outside: an interrupt, a CI's timeout, a
-// closed terminal, a closed pipe. Once the files are removed the signal is
-// raised again, with its default action back, so the run ends as it would
-// have.
+// Once the files are removed the signal is raised again, with its default
+// action back, so the run ends as it would have.
 extern "C" void removeAndEnd(int signal) {
   removeArmed(removals, [](const char* name) { ::unlink(name); });
   ::raise(signal);
 }
 
-// A signal the run was started to ignore stays ignored.
+// Every signal whose default action ends the process, but those a fault
+// raises (a crash ends as it does, core and all): an interrupt, a closed
+// terminal or pipe, a CI's timeout, a limit on processor time, a timer, and
+// those a user or another program chooses to send.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE,   SIGTERM, SIGALRM,
+                              SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
+#ifdef SIGPOLL
+  signals.push_back(SIGPOLL);
+#endif
+#ifdef SIGSTKFLT
+  signals.push_back(SIGSTKFLT);
+#endif
+#ifdef SIGPWR
+  signals.push_back(SIGPWR);
+#endif
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+// A signal the run was started to ignore (nohup's SIGHUP) stays ignored.
 void removeOnSignals() {
-  for (const int signal : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+  for (const int signal : endingSignals()) {
     struct sigaction action {};
     if (::sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
     action = {};
@@ -70,6 +89,42 @@ void removeOnSignals() {
     ::sigemptyset(&action.sa_mask);
     ::sigaction(signal, &action, nullptr);
   }
+}
+
+// A closed standard stream would hand its number to the next file opened, a
+// report, which would then take in what was meant for the stream. Each closed
+// one is opened on the null device the other way round, so that a write to
+// it fails as a lost output does, and so does a read. The lowest number free
+// is the one an open takes, so going up from 0 fills each in place.
+Error occupyStandardDescriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    if (::open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) < 0) {
+      return systemError("open", "/dev/null");
+    }
+  }
+  return {};
+}
+
+// What `path` finally names: each link followed in turn, one that leads to a
+// relative name from the link's own folder. A name not there yet, or one
+// that cannot be looked at, is final; creating it says what is wrong.
+Result<std::string> finalName(const std::string& given) {
+  constexpr int kMostLinks = 40;  // as many as the system itself follows
+  std::string path = given;
+  for (int link = 0; link < kMostLinks; ++link) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return {path, {}};
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0) return {given, systemError("open", given)};
+    target.resize(static_cast<std::size_t>(length));
+    path = target.starts_with('/')
+               ? target
+               : joinedPath(directoryPart(path, PathRules::kPosix), target, PathRules::kPosix);
+  }
+  errno = ELOOP;
+  return {given, systemError("open", given)};
 }
 
 EntryKind entryKind(unsigned char type) {
@@ -90,6 +145,15 @@ EntryKind entryKind(unsigned char type) {
 
 File::~File() {
   if (handle != -1) ::close(descriptor(*this));
+}
+
+// An oversized write then fails as any other write does, in place of ending
+// the run with its temporary files left behind.
+Error prepareProcess() {
+  if (Error error = occupyStandardDescriptors()) return error;
+  ::signal(SIGXFSZ, SIG_IGN);
+  removeOnSignals();
+  return {};
 }
 
 // A closed pipe never gets here: SIGPIPE ends the process first, unless the
@@ -229,23 +293,26 @@ Error checkReplaceable(const std::string& path) {
   return {};
 }
 
+// The name is armed before the file exists, so that no signal finds a file
+// it does not know of.
 Result<Replacement> createReplacement(const std::string& path) {
-  static const bool handled = (removeOnSignals(), true);
-  (void)handled;
+  Result<std::string> target = finalName(path);
+  if (target.error) return {{{-1, path}, {}, {}}, target.error};
   constexpr int kAttempts = 100;
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   std::random_device random;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::uint64_t draw = std::uint64_t{random()} << 32 | random();
-    std::string temporary = temporaryNameBeside(path, draw, kPathRules);
+    std::string temporary = temporaryNameBeside(target.value, draw, kPathRules);
+    arm(removals, temporary);
     const int fd = ::open(temporary.c_str(), kFlags, 0666);
-    if (fd >= 0) {
-      arm(removals, temporary);
-      return {{{fd, path}, std::move(temporary)}, {}};
-    }
+    if (fd >= 0) return {{{fd, path}, std::move(target.value), std::move(temporary)}, {}};
+    const int code = errno;
+    disarm(removals, temporary);
+    errno = code;
     if (errno != EEXIST) break;
   }
-  return {{{-1, path}, {}}, systemError("open", path)};
+  return {{{-1, path}, {}, {}}, systemError("open", path)};
 }
 
 Error writeAll(const File& file, std::string_view bytes) {
@@ -264,7 +331,7 @@ Error putInPlace(Replacement& replacement) {
   if (::fsync(descriptor(file)) != 0) error = systemError("write", file.path);
   if (::close(descriptor(file)) != 0 && !error) error = systemError("write", file.path);
   file.handle = -1;
-  if (!error && ::rename(replacement.temporary.c_str(), file.path.c_str()) != 0) {
+  if (!error && ::rename(replacement.temporary.c_str(), replacement.target.c_str()) != 0) {
     error = systemError("rename", file.path);
   }
   if (error) ::unlink(replacement.temporary.c_str());

@@ -256,6 +256,13 @@ File::~File() {
   if (handle != -1) CloseHandle(handleOf(*this));
 }
 
+// A file the run opens never takes the number of a closed standard handle,
+// as it would take a closed descriptor on POSIX.
+Error prepareProcess() {
+  SetConsoleCtrlHandler(removeAndEnd, TRUE);
+  return {};
+}
+
 // A program started without standard handles has no output to lose; only its
 // exit code is asked for.
 Error writeStream(Stream stream, std::string_view text) {
@@ -396,27 +403,27 @@ Error checkReplaceable(const std::string& path) {
 }
 
 // Shared for deleting, so that a console's control handler can remove it
-// while it is still open.
+// while it is still open. The name is armed before the file exists, so that
+// the handler knows of every file there is.
 Result<Replacement> createReplacement(const std::string& path) {
-  static const bool handled = SetConsoleCtrlHandler(removeAndEnd, TRUE) != 0;
-  (void)handled;
   constexpr int kAttempts = 100;
   std::random_device random;
   DWORD code = ERROR_FILE_EXISTS;
   for (int attempt = 0; attempt < kAttempts && code == ERROR_FILE_EXISTS; ++attempt) {
     const std::uint64_t draw = std::uint64_t{random()} << 32 | random();
     std::string temporary = temporaryNameBeside(path, draw, kPathRules);
-    std::wstring name = systemPath(temporary);
+    const std::wstring name = systemPath(temporary);
+    arm(removals, name);
     const HANDLE handle =
         CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle != INVALID_HANDLE_VALUE) {
-      arm(removals, std::move(name));
-      return {{{std::bit_cast<std::intptr_t>(handle), path}, std::move(temporary)}, {}};
+      return {{{std::bit_cast<std::intptr_t>(handle), path}, path, std::move(temporary)}, {}};
     }
     code = GetLastError();
+    disarm(removals, name);
   }
-  return {{{-1, path}, {}}, systemError("open", path, code)};
+  return {{{-1, path}, {}, {}}, systemError("open", path, code)};
 }
 
 Error writeAll(const File& file, std::string_view bytes) {
@@ -441,7 +448,7 @@ Error putInPlace(Replacement& replacement) {
   file.handle = -1;
   const std::wstring temporary = systemPath(replacement.temporary);
   if (!error) {
-    const std::wstring target = systemPath(file.path);
+    const std::wstring target = systemPath(replacement.target);
     // A held file may also be one that access is denied to, for as long as
     // it is held.
     DWORD code = ERROR_SUCCESS;

@@ -22,6 +22,13 @@ extern const PathRules kPathRules;
 // The variable that names the user's home directory.
 extern const char* const kHomeVariable;
 
+// Readies the process before it opens anything: standard streams that were
+// closed are kept apart from every file the run opens, and a signal that
+// ends the run first removes the files it was writing (on Windows: Ctrl-C,
+// Ctrl-Break, closing the console). A signal the run was started to ignore
+// stays ignored.
+Error prepareProcess();
+
 enum class Stream { kOut, kErr };
 
 inline const char* streamName(Stream stream) {
@@ -116,16 +123,18 @@ Error closeFile(File& file);
 // `path`'s place once complete, so that a reader never sees half of one.
 struct Replacement {
   File file;              // its `path` is the one to replace, as messages name it
-  std::string temporary;  // the name it is written under
+  std::string target;     // the file `path` finally names, its links followed
+  std::string temporary;  // the name it is written under, beside `target`
 };
 
 // Refuses a `path` that cannot be a file: a directory, a device, and on
-// Windows a read-only file. One that does not exist yet passes.
+// Windows a read-only file; a link to one of them too. One that does not
+// exist yet passes.
 Error checkReplaceable(const std::string& path);
 // Created exclusively under a name no one can foresee, so that nothing planted
 // there (a link) is written through. Until it is put in place or discarded, a
-// signal that ends the run (on Windows: Ctrl-C, Ctrl-Break, closing the
-// console) removes it, and the run still ends by that signal.
+// signal that ends the run removes it, and the run still ends by that signal.
+// A `path` that is a link is left as it is: its target is what is replaced.
 Result<Replacement> createReplacement(const std::string& path);
 Error writeAll(const File& file, std::string_view bytes);
 // Flushed to disk and closed, then put in `path`'s place in one step (on
