@@ -37,7 +37,10 @@ CatalogueOrigin catalogueOrigin(std::string productsPath);
 struct LoadedCatalogue {
   ParsedCatalogue parsed;
   RomConfigs romConfigs;
+  bool wasParsed = false;  // whether or not its sizes load
 };
 
 // Finds, reads and indexes the catalogue, completing `origin` as it goes.
+// Content that parses but holds a size that does not load comes back parsed
+// beside the error, for -lint to point at every such size.
 Result<LoadedCatalogue> loadRomConfigs(CatalogueOrigin& origin);
