@@ -21,6 +21,7 @@ function(add_unit_tests layer)
 endfunction()
 set(PLATFORM_TESTS
   src/platform/crc32_test.cc
+  src/platform/glob_test.cc
   src/platform/path_test.cc
 )
 if(WIN32)
@@ -42,7 +43,7 @@ add_unit_tests(image
   src/image/header_test.cc
   src/image/not_an_image_test.cc
   src/image/sweep_queue_test.cc
-  src/image/sweep_results_test.cc
+  src/image/sweep_names_test.cc
   src/image/sweep_entry_test.cc
   src/image/sweep_path_test.cc
 )

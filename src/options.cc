@@ -64,6 +64,7 @@ std::string repeatedImageOption(const GivenTexts& given) {
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   ParsedCommandLine parsed;
   GivenTexts given;
+  std::vector<BooleanOption> turnedOff;  // by their last value, which -gate leaves alone
   auto next = arguments.begin();
   while (next != arguments.end()) {
     const std::string& argument = *next;
@@ -98,6 +99,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
         return parsed;
       }
       parsed.options.*(*flag) = *value;
+      std::erase(turnedOff, *flag);
+      if (!*value) turnedOff.push_back(*flag);
       continue;
     }
     if (!inlineValue && next == arguments.end()) {
@@ -105,21 +108,30 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       return parsed;
     }
     const std::string_view value = inlineValue ? *inlineValue : std::string_view(*next++);
-    const std::string invalid = "invalid value \"" + std::string(value) + "\" for flag -" +
-                                std::string(name) + ": parse error";
+    const std::string invalid =
+        "invalid value \"" + std::string(value) + "\" for flag -" + std::string(name) + ": ";
     if (const auto* count = std::get_if<CountOption>(&spec->value)) {
       const std::optional<int> number = parseCount(value);
       if (!number) {
-        parsed.error = invalid;
+        parsed.error = invalid + "parse error";
         return parsed;
       }
       parsed.options.*(*count) = *number;
     } else if (const auto* amount = std::get_if<AmountOption>(&spec->value)) {
       parsed.options.*(*amount) = parseAmount(value);
       if (!(parsed.options.*(*amount))) {
-        parsed.error = invalid;
+        parsed.error = invalid + std::string(kAmountForms);
         return parsed;
       }
+    } else if (const auto* patterns = std::get_if<PatternsOption>(&spec->value)) {
+      // An empty value, as for any option, is none.
+      if (value.empty()) continue;
+      Result<Glob> glob = compileGlob(value);
+      if (glob.error) {
+        parsed.error = invalid + glob.error.text;
+        return parsed;
+      }
+      (parsed.options.*(*patterns)).push_back(std::move(glob.value));
     } else {
       parsed.options.*std::get<TextOption>(spec->value) = value;
       given.emplace_back(spec->name, value);
@@ -131,11 +143,12 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   if (parsed.error.empty() && parsed.options.maxGrowth && parsed.options.baselinePath.empty()) {
     parsed.error = "flag -max-growth needs -baseline";
   }
-  // Whatever order the switches came in, -gate leaves none of its checks off.
+  // Whatever order the switches came in, -gate turns on each of its checks
+  // that the command line does not turn off by name.
   if (parsed.options.gate) {
     for (const BooleanOption check :
          {&Options::verify, &Options::strict, &Options::lint, &Options::keepGoing}) {
-      parsed.options.*check = true;
+      if (std::ranges::find(turnedOff, check) == turnedOff.end()) parsed.options.*check = true;
     }
   }
   if (parsed.error.empty() && parsed.options.strict) parsed.error = repeatedImageOption(given);
@@ -149,6 +162,7 @@ std::string usageText(std::string_view program) {
     if (std::holds_alternative<TextOption>(spec.value)) text += " string";
     if (std::holds_alternative<CountOption>(spec.value)) text += " int";
     if (std::holds_alternative<AmountOption>(spec.value)) text += " amount";
+    if (std::holds_alternative<PatternsOption>(spec.value)) text += " pattern";
     text += "\n    \t" + std::string(spec.usage);
     // As Go's flag package, a zero default goes unsaid.
     const auto* count = std::get_if<CountOption>(&spec.value);

@@ -5,8 +5,10 @@
 #include <string>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "image/budgets.h"
+#include "platform/glob.h"
 
 // The option values; an empty text counts as absent.
 struct Options {
@@ -17,6 +19,8 @@ struct Options {
   std::string junitPath;            // -junit
   std::string markdownPath;         // -markdown
   std::string baselinePath;         // -baseline
+  std::vector<Glob> exclude;        // -exclude, each time it is given
+  std::vector<Glob> match;          // -match, each time it is given
   bool gate = false;                // -gate: every check below that a release gate wants
   bool keepGoing = false;           // -keep-going
   bool lint = false;                // -lint
@@ -33,12 +37,13 @@ using TextOption = std::string Options::*;
 using BooleanOption = bool Options::*;
 using CountOption = int Options::*;  // 1 or more
 using AmountOption = std::optional<Amount> Options::*;
+using PatternsOption = std::vector<Glob> Options::*;  // each value adds one
 
 // One option as the command line names it and the usage text explains it.
 struct OptionSpec {
   std::string_view name;
   std::string_view usage;
-  std::variant<TextOption, BooleanOption, CountOption, AmountOption> value;
+  std::variant<TextOption, BooleanOption, CountOption, AmountOption, PatternsOption> value;
 };
 
 // In order of name, as the usage text lists them.
@@ -49,8 +54,15 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      &Options::baselinePath},
     {"c", "path to products.json", &Options::productsPath},
     {"d", "rom dir", &Options::romDir},
+    {"exclude",
+     "a sweep leaves alone what this pattern matches by its path below the swept directory, "
+     "with / between folders, and does not enter a folder it matches (** matches across "
+     "folders); may be given more than once",
+     &Options::exclude},
     {"f", "rom file", &Options::romFile},
-    {"gate", "every check a release gate wants: the same as -verify -strict -lint -keep-going",
+    {"gate",
+     "every check a release gate wants: the same as -verify -strict -lint -keep-going, but for "
+     "any of them given =false",
      &Options::gate},
     {"j",
      "check at most this many images of a sweep at once, reported in the same order (1: one at "
@@ -69,17 +81,23 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "also write a summary in GitHub-flavoured Markdown to this file, for a pull request or a CI "
      "job's summary (\"-\": standard output, in place of the text)",
      &Options::markdownPath},
+    {"match",
+     "a sweep checks the files whose name this pattern matches (*, ? and [...], letter case "
+     "and all) in place of *.trx; may be given more than once",
+     &Options::match},
     {"max-growth",
-     "with -baseline, an image that grew by more than this fails: bytes, with KiB, MiB or GiB, "
-     "or a share of its size in the baseline, such as 5%",
+     "with -baseline, an image that grew by more than this fails: bytes, with K, M, G, KiB, MiB "
+     "or GiB (powers of 1024) or KB, MB or GB (powers of 1000), such as 64K or 1.5MiB, or a "
+     "share of its size in the baseline, such as 5%",
      &Options::maxGrowth},
     {"min-free",
-     "an image that fits with less free space than this fails: bytes, with KiB, MiB or GiB, or "
-     "a share of its product's maximum, such as 5%",
+     "an image that fits with less free space than this fails: bytes, with K, M, G, KiB, MiB or "
+     "GiB (powers of 1024) or KB, MB or GB (powers of 1000), such as 64K or 1.5MiB, or a share "
+     "of its product's maximum, such as 5%",
      &Options::minFree},
     {"strict",
-     "also \"Error\" when the sweep finds no image, or a name ending in .trx in another letter "
-     "case",
+     "also \"Error\" when the sweep finds no image, or a name that -match (by default *.trx) "
+     "matches only in another letter case",
      &Options::strict},
     {"v", "say which catalogue is used and sum up the images checked, on standard error",
      &Options::verbose},

@@ -15,6 +15,7 @@ struct Case {
 };
 
 TEST(ParseCommandLine, FollowsTheOptionGrammar) {
+  const std::string kForms(kAmountForms);
   const Case cases[] = {
       {{}, {}, ""},
       {{"-f", "a.trx"}, {"a.trx", "", ""}, ""},
@@ -60,8 +61,16 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
         .verify = true},
        ""},
       {{"-verify=false", "--gate", "-lint=0", "-keep-going=f", "-strict=false"},
-       {.gate = true, .keepGoing = true, .lint = true, .strict = true, .verify = true},
+       {.gate = true},
        ""},
+      {{"-gate", "-lint=false"},
+       {.gate = true, .keepGoing = true, .strict = true, .verify = true},
+       ""},
+      {{"-keep-going=0", "-gate", "-verify=f"}, {.gate = true, .lint = true, .strict = true}, ""},
+      {{"-strict=false", "-strict", "-gate", "-lint", "-lint=0"},
+       {.gate = true, .keepGoing = true, .strict = true, .verify = true},
+       ""},
+      {{"-gate=false", "-lint=false", "-verify"}, {.verify = true}, ""},
       {{"-gate", "-gate=false"}, {}, ""},
       {{"-keep_going"}, {}, "flag provided but not defined: -keep_going"},
       {{"-v=maybe"}, {}, "invalid boolean value \"maybe\" for -v: parse error"},
@@ -91,8 +100,11 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-j", " 2"}, {}, "invalid value \" 2\" for flag -j: parse error"},
       {{"-j="}, {}, "invalid value \"\" for flag -j: parse error"},
       {{"-j"}, {}, "flag needs an argument: -j"},
-      {{"-min-free", "64KB"}, {}, "invalid value \"64KB\" for flag -min-free: parse error"},
-      {{"-min-free="}, {}, "invalid value \"\" for flag -min-free: parse error"},
+      {{"-min-free", "64kb"}, {}, "invalid value \"64kb\" for flag -min-free: " + kForms},
+      {{"-min-free="}, {}, "invalid value \"\" for flag -min-free: " + kForms},
+      {{"-max-growth=1.5", "-baseline", "b.json"},
+       {},
+       "invalid value \"1.5\" for flag -max-growth: " + kForms},
       {{"-max-growth", "5%"}, {}, "flag -max-growth needs -baseline"},
       // Only a run that asks for every check refuses to leave one unchecked.
       {{"-strict", "-f", "big.trx", "-f", "small.trx"},
@@ -133,6 +145,29 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
   }
 }
 
+std::vector<std::string> patternsOf(const std::vector<Glob>& globs) {
+  std::vector<std::string> patterns;
+  for (const Glob& glob : globs) patterns.push_back(glob.pattern);
+  return patterns;
+}
+
+// Where the last value of other options wins, these gather every one.
+TEST(ParseCommandLine, RepeatableOptionsKeepEachValueInOrder) {
+  const std::vector<std::string> arguments{
+      "-match",  "*.img", "--match=uImage", "-exclude", "old",
+      "-match=", "-d",    "roms",           "-exclude", "**/beta"};
+  const ParsedCommandLine parsed = parseCommandLine(arguments);
+  EXPECT_EQ(parsed.error, "");
+  EXPECT_EQ(patternsOf(parsed.options.match), (std::vector<std::string>{"*.img", "uImage"}));
+  EXPECT_EQ(patternsOf(parsed.options.exclude), (std::vector<std::string>{"old", "**/beta"}));
+  EXPECT_EQ(parsed.options.romDir, "roms");
+  EXPECT_TRUE(parseCommandLine(std::vector<std::string>{"-d", "roms"}).options.match.empty());
+  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-match", "fw[0-9.img"}).error,
+            "invalid value \"fw[0-9.img\" for flag -match: a [ without its ]");
+  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-exclude=[z-a]"}).error,
+            "invalid value \"[z-a]\" for flag -exclude: the range z-a runs backwards");
+}
+
 TEST(UsageText, ListsTheOptionsByName) {
   EXPECT_EQ(
       usageText("./rsv"),
@@ -141,9 +176,12 @@ TEST(UsageText, ListsTheOptionsByName) {
       "with the one of the same relative path there\n"
       "  -c string\n    \tpath to products.json\n"
       "  -d string\n    \trom dir\n"
+      "  -exclude pattern\n    \ta sweep leaves alone what this pattern matches by its path "
+      "below the swept directory, with / between folders, and does not enter a folder it "
+      "matches (** matches across folders); may be given more than once\n"
       "  -f string\n    \trom file\n"
       "  -gate\n    \tevery check a release gate wants: the same as -verify -strict -lint "
-      "-keep-going\n"
+      "-keep-going, but for any of them given =false\n"
       "  -j int\n    \tcheck at most this many images of a sweep at once, reported in the "
       "same order (1: one at a time; by default as many as keep the file system busy, up to "
       "64)\n"
@@ -155,12 +193,16 @@ TEST(UsageText, ListsTheOptionsByName) {
       "  -lint\n    \tpoint out catalogue mistakes that loading accepts silently\n"
       "  -markdown string\n    \talso write a summary in GitHub-flavoured Markdown to this file, "
       "for a pull request or a CI job's summary (\"-\": standard output, in place of the text)\n"
+      "  -match pattern\n    \ta sweep checks the files whose name this pattern matches (*, ? "
+      "and [...], letter case and all) in place of *.trx; may be given more than once\n"
       "  -max-growth amount\n    \twith -baseline, an image that grew by more than this fails: "
-      "bytes, with KiB, MiB or GiB, or a share of its size in the baseline, such as 5%\n"
+      "bytes, with K, M, G, KiB, MiB or GiB (powers of 1024) or KB, MB or GB (powers of 1000), "
+      "such as 64K or 1.5MiB, or a share of its size in the baseline, such as 5%\n"
       "  -min-free amount\n    \tan image that fits with less free space than this fails: "
-      "bytes, with KiB, MiB or GiB, or a share of its product's maximum, such as 5%\n"
-      "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name ending in .trx "
-      "in another letter case\n"
+      "bytes, with K, M, G, KiB, MiB or GiB (powers of 1024) or KB, MB or GB (powers of 1000), "
+      "such as 64K or 1.5MiB, or a share of its product's maximum, such as 5%\n"
+      "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name that -match (by "
+      "default *.trx) matches only in another letter case\n"
       "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
       "error\n"
       "  -verify\n    \talso check the header and data checksums, as the boot loader does\n"

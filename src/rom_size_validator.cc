@@ -124,14 +124,15 @@ Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
                      resultAhead(stages, reports), resultSink(stages, reports, options.keepGoing));
   if (summary.error) return {false, summary.error};
   if (options.strict && !summary.value.imageFound) {
-    return {false, reportRunFinding(reports, "no image (*.trx) found under " + options.romDir)};
+    return {false, reportRunFinding(reports, "no image (" + imagePatternList(settings.names) +
+                                                 ") found under " + options.romDir)};
   }
   return {summary.value.allFit, {}};
 }
 
 // With -lint alone the findings are the text report; beside images they come
 // first, on the stream that does not carry the blocks.
-Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
+Result<bool> runMode(const Options& options, const Result<LoadedCatalogue>& catalogue,
                      const std::string& findingText, Stages& stages, Reports& reports) {
   const bool noImages = options.romFile.empty() && options.romDir.empty();
   if (noImages && !options.lint) return {false, {"invalid param..."}};
@@ -144,7 +145,12 @@ Result<bool> runMode(const Options& options, const RomConfigs& romConfigs,
     printErr(findingText);
   }
   if (noImages) return {findingText.empty(), {}};
-  const CheckSettings settings{.verify = options.verify, .strict = options.strict};
+  // Whatever -lint found in it, the images need a catalogue that loads.
+  if (catalogue.error) return {false, catalogue.error};
+  const RomConfigs& romConfigs = catalogue.value.romConfigs;
+  const CheckSettings settings{.verify = options.verify,
+                               .strict = options.strict,
+                               .names = {.images = options.match, .excluded = options.exclude}};
   // The file -f names is the argument itself: its problems stay fatal.
   Result<bool> fits =
       !options.romFile.empty()
@@ -165,13 +171,15 @@ Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Report
   if (found.error) return {false, found.error};
   const CatalogueOrigin& origin = found.value.origin;
   const Result<LoadedCatalogue> catalogue = loadRomConfigs(found.value);
-  if (catalogue.error) return {false, catalogue.error};
-  const RomConfigs& romConfigs = catalogue.value.romConfigs;
+  // A size that does not load is one of -lint's findings, among the others.
+  if (catalogue.error && !(options.lint && catalogue.value.wasParsed)) {
+    return {false, catalogue.error};
+  }
   std::optional<std::vector<Finding>> findings;
   if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
-  noteCatalogue(reports, origin, romConfigs.size(), findings);
+  noteCatalogue(reports, origin, catalogue.value.romConfigs.size(), findings);
   const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
-  return runMode(options, romConfigs, findingText, stages, reports);
+  return runMode(options, catalogue, findingText, stages, reports);
 }
 
 // Memory that runs out while checking ends the run like any other problem;

@@ -359,6 +359,25 @@ TEST_F(Gate, NamesEveryProblemTheOtherChecksFind) {
   EXPECT_EQ(lenient.status, 0);
 }
 
+// A check given =false stays off, before -gate or after it.
+TEST_F(Gate, LeavesOffEachCheckGivenFalse) {
+  const std::string good = demoImage();
+  const fs::path roms = dir / "roms";
+  writeFile(roms / "D.TRX", good);
+  writeFile(roms / "a-good.trx", good);
+  writeFile(roms / "c-empty.trx", "");
+  std::string typo(kDemoCatalogue);
+  typo.insert(typo.size() - 2, R"(,"Kernal":"10000")");
+  const std::string products = catalogue(typo);
+  const Outcome outcome =
+      run({"-lint=false", "-gate", "-strict=false", "-c", products, "-d", utf8(roms)});
+  EXPECT_EQ(outcome.out, block("a-good.trx", "DEMO-1", demoSizes(1072)) +
+                             notChecked("c-empty.trx", roms / "c-empty.trx", "empty file") +
+                             "Error\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
 TEST_F(Gate, FailsASweepThatFindsNoImage) {
   fs::create_directories(dir / "empty");
   const Outcome outcome = run({"-gate", "-c", catalogue(), "-d", utf8(dir / "empty")});

@@ -38,7 +38,9 @@ TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
       {{"-j", "0", "-d", "roms"}, "invalid value \"0\" for flag -j: parse error\n"},
       {{"-d", "roms", "-j=many"}, "invalid value \"many\" for flag -j: parse error\n"},
       {{"-min-free", "64 KiB", "-d", "roms"},
-       "invalid value \"64 KiB\" for flag -min-free: parse error\n"},
+       "invalid value \"64 KiB\" for flag -min-free: give bytes (65536), K, M or G or KiB, MiB or "
+       "GiB (powers of 1024), KB, MB or GB (powers of 1000), as in 64K or 1.5MiB, or a share such "
+       "as 5%\n"},
       {{"-gate", "-f", "big.trx", "-f", "small.trx"},
        "flag -f given more than once with -strict (\"big.trx\", \"small.trx\"): only the last "
        "would be checked\n"},
@@ -353,6 +355,52 @@ TEST_F(Sweep, DeepTreeIsSwept) {
   EXPECT_EQ(outcome.status, 0);
 }
 
+// A release of mkimage's names, with a folder of betas and old builds that
+// would end the run if the sweep went in: an empty image is fatal.
+TEST_F(Sweep, ChecksTheNamesMatchedOutsideWhatIsExcluded) {
+  const fs::path roms = dir / "roms";
+  for (const char* name : {"a.img", "uImage", "fw.trx", "sub/c.img", "sub/fw.bin"}) {
+    writeImage(roms / name, "DEMO-1", 14680064);
+  }
+  writeImage(roms / "B.IMG", "DEMO-1", 14680064);
+  for (const char* name : {"beta/x.img", "beta/x.trx", "sub/old/d.img", "sub/skip.img"}) {
+    writeFile(roms / name, "");
+  }
+  const std::string products = catalogue();
+  const std::vector<std::string> patterns{"-match", "*.img",    "-exclude", "beta",     "-match",
+                                          "uImage", "-exclude", "**/old",   "-exclude", "sub/s*"};
+  const std::string checked = block("a.img", "DEMO-1", kDemoFits) +
+                              block("c.img", "DEMO-1", kDemoFits) +
+                              block("uImage", "DEMO-1", kDemoFits);
+  std::vector<std::string> arguments{"-c", products, "-d", utf8(roms)};
+  arguments.insert(arguments.end(), patterns.begin(), patterns.end());
+  const Outcome matched = run(arguments);
+  EXPECT_EQ(matched.out, checked + "OK\n");
+  EXPECT_EQ(matched.err, "");
+  EXPECT_EQ(matched.status, 0);
+
+  arguments.emplace_back("-strict");
+  const Outcome strict = run(arguments);
+  EXPECT_EQ(strict.out, "Err: " + utf8(roms / "B.IMG") +
+                            ": not checked: the name matches *.img only in another letter "
+                            "case\n" +
+                            checked + "Error\n");
+  EXPECT_EQ(strict.status, kErrorStatus);
+
+  const Outcome trx = run({"-c", products, "-d", utf8(roms), "-exclude=beta"});
+  EXPECT_EQ(trx.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(trx.status, 0);
+}
+
+TEST_F(Sweep, StrictNamesThePatternsThatFoundNoImage) {
+  writeImage(dir / "roms" / "fw.trx", "DEMO-1", 14680064);
+  const std::string roms = utf8(dir / "roms");
+  const Outcome outcome =
+      run({"-strict", "-c", catalogue(), "-d", roms, "-match", "*.img", "-match", "uImage"});
+  EXPECT_EQ(outcome.out, "Err: no image (*.img, uImage) found under " + roms + "\nError\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
 using Lint = EndToEnd;
 
 // DEMO-1 with its Config misspelt, which leaves 64 KiB too much for the image.
@@ -387,7 +435,6 @@ TEST_F(Lint, NamesTheCatalogueWhereItWasFound) {
 TEST_F(Lint, LoadErrorsStayFatal) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"[{]", "products.json: parse error at line 1, column 3"},
-      {R"([{"ProductId":"A","Storage":"0x10000"}])", R"(Storage "0x10000" is not a hexadecimal)"},
   };
   for (const auto& [content, expected] : cases) {
     const Outcome outcome = run({"-lint", "-c", catalogue(content)});
@@ -395,6 +442,43 @@ TEST_F(Lint, LoadErrorsStayFatal) {
     EXPECT_NE(fatalMessage(outcome.err).find(expected), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.status, 1);
   }
+}
+
+// Loading stops at the first size it cannot read; -lint points at each, and
+// images still need a catalogue that loads.
+TEST_F(Lint, PointsAtEverySizeThatDoesNotLoad) {
+  const std::string path =
+      catalogue(R"([{"ProductId":"A","FlashSize":"0x2000000","Storage":"1 000"},)"
+                "\n"
+                R"({"ProductId":"B","FlashSize":"80000000"}])");
+  const std::string findings =
+      path +
+      R"(:1:31: product "A": FlashSize "0x2000000" is not a hexadecimal size; drop the )"
+      "0x prefix\n" +
+      path +
+      R"(:1:53: product "A": Storage "1 000" is not a hexadecimal size; write it )"
+      "without spaces or separators\n" +
+      path +
+      R"(:2:30: product "B": FlashSize "80000000" is not a hexadecimal size; it lies )"
+      "outside the signed 32-bit range, -80000000 to 7FFFFFFF\n";
+  const std::string loadError =
+      R"(products.json: product "A": FlashSize "0x2000000" is not a hexadecimal size)"
+      "\n";
+  const Outcome alone = run({"-lint", "-c", path});
+  EXPECT_EQ(alone.out, findings + "Error\n");
+  EXPECT_EQ(alone.err, "");
+  EXPECT_EQ(alone.status, kErrorStatus);
+
+  writeImage(dir / "roms" / "fw.trx", "A", 4096);
+  const Outcome swept = run({"-lint", "-c", path, "-d", utf8(dir / "roms")});
+  EXPECT_EQ(swept.out, "");
+  ASSERT_TRUE(swept.err.starts_with(findings)) << swept.err;
+  EXPECT_EQ(fatalMessage(swept.err.substr(findings.size())), loadError);
+  EXPECT_EQ(swept.status, 1);
+  const Outcome unlinted = run({"-c", path, "-d", utf8(dir / "roms")});
+  EXPECT_EQ(unlinted.out, "");
+  EXPECT_EQ(fatalMessage(unlinted.err), loadError);
+  EXPECT_EQ(unlinted.status, 1);
 }
 
 TEST_F(Lint, WithImagesFindingsComeFirstOnStandardErrorAndTurnTheVerdict) {

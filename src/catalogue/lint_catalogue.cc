@@ -170,13 +170,37 @@ std::optional<std::int64_t> meantAsDecimal(std::string_view text, std::int64_t h
   return decimal;
 }
 
+bool isHexDigit(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// How to mend a size text that is none, as far as its text tells.
+std::string sizeHint(std::string_view text) {
+  std::string_view digits = text;
+  if (digits.starts_with('-') || digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.starts_with("0x") || digits.starts_with("0X")) {
+    const std::string rest =
+        std::string(text.substr(0, text.size() - digits.size())) + std::string(digits.substr(2));
+    return "drop the 0x prefix" + (hex2int(rest) ? "" : "; " + sizeHint(rest));
+  }
+  if (!digits.empty() && std::all_of(digits.begin(), digits.end(), isHexDigit)) {
+    return "it lies outside the signed 32-bit range, -80000000 to 7FFFFFFF";
+  }
+  std::string joined(text);
+  std::erase_if(joined, [](char c) { return c == ' ' || c == '_' || c == ',' || c == '\''; });
+  if (hex2int(joined)) return "write it without spaces or separators";
+  return "write hexadecimal digits alone, such as 1000000 for 16 MiB";
+}
+
 void checkSizes(const RecordInView& view) {
   for (const TextField field : kSizeFields) {
     const std::string& text = view.record.*field;
     const std::optional<std::int64_t> size = hex2int(text);
-    if (!size) continue;  // loading refuses it, or never reads it
     std::string message = std::string(keyName(field)) + " " + asJson(text);
-    if (*size < 0) {
+    if (!size) {
+      // Loading refuses it, or never reads it (Kernel, RootFS).
+      message += " is not a hexadecimal size; " + sizeHint(text);
+    } else if (*size < 0) {
       message += " is a negative size (" + std::to_string(*size) + " bytes)";
     } else if (const std::optional<std::int64_t> decimal = meantAsDecimal(text, *size)) {
       message += " is read as hexadecimal (0x" + text + " = " + std::to_string(*size) +

@@ -14,7 +14,8 @@ struct Finding {
   std::string message;
 };
 
-// The findings of a catalogue that loads, in file order.
+// The findings of a catalogue that parses, in file order: sizes that keep it
+// from loading among them, each with how to mend it.
 std::vector<Finding> lintCatalogue(const ParsedCatalogue& catalogue);
 
 // Where a finding is, "PATH:LINE:COLUMN", the form compilers use, so that

@@ -25,6 +25,34 @@ TEST(LintCatalogue, NamesTheProblemOfEachRule) {
        R"((0x1048576 = 17073526 bytes); as decimal it would be 1 MiB)"},
       {R"([{"ProductId":"A","FlashSize":"8192000","Storage":"+65536","Config":"0"}])", ""},
       {R"([{"ProductId":"A","FlashSize":"1000000","Config":"1000"}])", ""},
+      // Sizes that do not load, each with how to mend it, Kernel and RootFS
+      // too, which loading never reads.
+      {R"([{"ProductId":"A","FlashSize":"0x2000000","Storage":"1 000","Config":"-0X80000001"},)"
+       "\n"
+       R"({"ProductId":"B","FlashSize":"80000000","Kernel":"0x10","RootFS":"16M"}])",
+       R"(products.json:1:31: product "A": FlashSize "0x2000000" is not a hexadecimal size; drop )"
+       R"(the 0x prefix)"
+       "\n"
+       R"(products.json:1:53: product "A": Storage "1 000" is not a hexadecimal size; write it )"
+       R"(without spaces or separators)"
+       "\n"
+       R"(products.json:1:70: product "A": Config "-0X80000001" is not a hexadecimal size; drop )"
+       R"(the 0x prefix; it lies outside the signed 32-bit range, -80000000 to 7FFFFFFF)"
+       "\n"
+       R"(products.json:2:30: product "B": FlashSize "80000000" is not a hexadecimal size; it )"
+       R"(lies outside the signed 32-bit range, -80000000 to 7FFFFFFF)"
+       "\n"
+       R"(products.json:2:50: product "B": Kernel "0x10" is not a hexadecimal size; drop the 0x )"
+       R"(prefix)"
+       "\n"
+       R"(products.json:2:66: product "B": RootFS "16M" is not a hexadecimal size; write )"
+       R"(hexadecimal digits alone, such as 1000000 for 16 MiB)"},
+      {R"([{"ProductId":"A","FlashSize":"-80000000","Storage":"7FFFFFFF"}])",
+       R"(products.json:1:31: product "A": FlashSize "-80000000" is a negative size )"
+       R"((-2147483648 bytes))"
+       "\n"
+       R"(products.json:1:31: product "A": the partitions outside the image add up to )"
+       R"(2147483647 bytes, while the flash holds -2147483648, so MaxRomSize is -4294967295)"},
       // Unknown keys: the nearest key within two edits, case ignored, or none.
       {R"([{"ProductId":"A","FlashSize":"1000000","kernal":"1","RWFS ":"1","Flash":"1"}])",
        R"(products.json:1:41: product "A": unknown key "kernal" is ignored; did you mean "Kernel"?)"

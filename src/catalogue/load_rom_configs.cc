@@ -157,6 +157,5 @@ Result<LoadedCatalogue> loadRomConfigs(FoundCatalogue& found) {
   Result<ParsedCatalogue> parsed = parseCatalogue(content, fileName);
   if (parsed.error) return {{}, parsed.error};
   Result<RomConfigs> index = indexRomConfigs(parsed.value.records, fileName);
-  if (index.error) return {{}, index.error};
-  return {{std::move(parsed.value), std::move(index.value)}, {}};
+  return {{std::move(parsed.value), std::move(index.value), true}, std::move(index.error)};
 }

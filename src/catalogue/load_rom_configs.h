@@ -48,7 +48,10 @@ Result<FoundCatalogue> findCatalogue(std::string productsPath);
 struct LoadedCatalogue {
   ParsedCatalogue parsed;
   RomConfigs romConfigs;
+  bool wasParsed = false;  // whether or not its sizes load
 };
 
-// Reads and indexes the catalogue found.
+// Reads and indexes the catalogue found. Content that parses but holds a size
+// that does not load comes back parsed beside the error, for -lint to point at
+// every such size.
 Result<LoadedCatalogue> loadRomConfigs(FoundCatalogue& found);

@@ -8,13 +8,37 @@ constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 
 struct Unit {
   std::string_view name;
+  std::string_view shownAs;
   std::int64_t bytes;
 };
 
-constexpr Unit kUnits[] = {{"", 1},
-                           {"KiB", 1024},
-                           {"MiB", std::int64_t{1024} * 1024},
-                           {"GiB", std::int64_t{1024} * 1024 * 1024}};
+constexpr std::int64_t kKibi = 1024;
+constexpr std::int64_t kKilo = 1000;
+
+// As truncate(1) and dd(1) write them: a letter alone is binary.
+constexpr Unit kUnits[] = {
+    {"", "", 1},
+    {"K", "KiB", kKibi},
+    {"KiB", "KiB", kKibi},
+    {"KB", "KB", kKilo},
+    {"M", "MiB", kKibi* kKibi},
+    {"MiB", "MiB", kKibi* kKibi},
+    {"MB", "MB", kKilo* kKilo},
+    {"G", "GiB", kKibi* kKibi* kKibi},
+    {"GiB", "GiB", kKibi* kKibi* kKibi},
+    {"GB", "GB", kKilo* kKilo* kKilo},
+};
+
+// Places finer than a byte of the largest unit, which keep the fraction's
+// product with it within 64 bits.
+constexpr std::size_t kMostPlaces = 9;
+
+const Unit* findUnit(std::string_view name) {
+  for (const Unit& unit : kUnits) {
+    if (unit.name == name) return &unit;
+  }
+  return nullptr;
+}
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -29,19 +53,44 @@ std::optional<std::int64_t> parseDigits(std::string_view digits) {
   return value;
 }
 
-// "5", "2.5", "0.25": hundredths at most.
-std::optional<std::int64_t> parseBasisPoints(std::string_view percent) {
-  const std::size_t point = percent.find('.');
-  const std::string_view fraction =
-      point == std::string_view::npos ? "" : percent.substr(point + 1);
-  if (point != std::string_view::npos && (fraction.empty() || fraction.size() > 2)) {
+// "5", "2.5", "0.25": a whole number, then maybe a point and its decimal
+// places, no more than `mostPlaces` of them.
+struct Decimal {
+  std::int64_t whole = 0;
+  std::int64_t fraction = 0;  // the places as a whole number
+  std::int64_t scale = 1;     // 10 to the number of places
+};
+
+std::optional<Decimal> parseDecimal(std::string_view text, std::size_t mostPlaces) {
+  const std::size_t point = text.find('.');
+  const std::string_view places = point == std::string_view::npos ? "" : text.substr(point + 1);
+  if (point != std::string_view::npos && (places.empty() || places.size() > mostPlaces)) {
     return std::nullopt;
   }
-  const std::optional<std::int64_t> whole = parseDigits(percent.substr(0, point));
-  const std::optional<std::int64_t> hundredths = fraction.empty() ? 0 : parseDigits(fraction);
+  const std::optional<std::int64_t> whole = parseDigits(text.substr(0, point));
+  const std::optional<std::int64_t> fraction = places.empty() ? 0 : parseDigits(places);
+  if (!whole || !fraction) return std::nullopt;
+  Decimal decimal{*whole, *fraction, 1};
+  for (std::size_t place = 0; place < places.size(); ++place) decimal.scale *= 10;
+  return decimal;
+}
+
+// Hundredths of a percent at most.
+std::optional<std::int64_t> parseBasisPoints(std::string_view percent) {
+  const std::optional<Decimal> share = parseDecimal(percent, 2);
   // A million percent is more than any budget means.
-  if (!whole || !hundredths || *whole > 1000000) return std::nullopt;
-  return *whole * 100 + *hundredths * (fraction.size() == 1 ? 10 : 1);
+  if (!share || share->whole > 1000000) return std::nullopt;
+  return share->whole * 100 + share->fraction * 100 / share->scale;
+}
+
+// "64" or "1.5" of `unit`, rounded down to a byte; a fraction only with a
+// unit, since a byte has none.
+std::optional<std::int64_t> bytesIn(std::string_view number, const Unit& unit) {
+  const std::optional<Decimal> count = parseDecimal(number, unit.bytes == 1 ? 0 : kMostPlaces);
+  if (!count) return std::nullopt;
+  const std::int64_t part = count->fraction * unit.bytes / count->scale;
+  if (count->whole > (kLargest - part) / unit.bytes) return std::nullopt;
+  return count->whole * unit.bytes + part;
 }
 
 std::string sizeText(std::int64_t bytes, bool inKib) {
@@ -99,17 +148,14 @@ std::optional<Amount> parseAmount(std::string_view text) {
     if (!basisPoints) return std::nullopt;
     return Amount{.number = std::string(text), .unit = "%", .basisPoints = *basisPoints};
   }
-  std::size_t digits = 0;
-  while (digits < text.size() && isDigit(text[digits])) ++digits;
-  for (const Unit& unit : kUnits) {
-    if (text.substr(digits) != unit.name) continue;
-    const std::optional<std::int64_t> number = parseDigits(text.substr(0, digits));
-    if (!number || *number > kLargest / unit.bytes) return std::nullopt;
-    return Amount{.number = std::string(text.substr(0, digits)),
-                  .unit = std::string(unit.name),
-                  .bytes = *number * unit.bytes};
-  }
-  return std::nullopt;
+  std::size_t length = 0;
+  while (length < text.size() && (isDigit(text[length]) || text[length] == '.')) ++length;
+  const std::string_view number = text.substr(0, length);
+  const Unit* unit = findUnit(text.substr(length));
+  if (!unit) return std::nullopt;
+  const std::optional<std::int64_t> bytes = bytesIn(number, *unit);
+  if (!bytes) return std::nullopt;
+  return Amount{.number = std::string(number), .unit = std::string(unit->shownAs), .bytes = *bytes};
 }
 
 std::int64_t bytesOf(const Amount& amount, std::int64_t whole) {

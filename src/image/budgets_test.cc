@@ -4,11 +4,33 @@
 
 namespace {
 
-TEST(ParseAmount, TakesBytesBinaryUnitsAndShares) {
+TEST(ParseAmount, TakesBytesUnitsAndShares) {
   const std::pair<std::string_view, std::int64_t> cases[] = {
-      {"65536", 65536},     {"0", 0},        {"64KiB", 65536},   {"1MiB", 1048576},
-      {"2GiB", 2147483648}, {"5%", 819200},  // of 16384000
-      {"2.5%", 409600},     {"0.01%", 1638}, {"100%", 16384000},
+      {"65536", 65536},
+      {"0", 0},
+      {"64KiB", 65536},
+      {"64K", 65536},
+      {"64KB", 64000},
+      {"1MiB", 1048576},
+      {"1M", 1048576},
+      {"1MB", 1000000},
+      {"2GiB", 2147483648},
+      {"2G", 2147483648},
+      {"2GB", 2000000000},
+      {"1.5MiB", 1572864},
+      {"1.5K", 1536},
+      {"0.5KB", 500},
+      {"1.000976562K", 1024},  // rounded down from 1024.9994...
+      {"1.001K", 1025},        // rounded down from 1025.024
+      {"0.999999999G", 1073741822},
+      {"0.000000001KiB", 0},
+      {"8589934591G", 9223372035781033984},
+      {"8589934591.999999999G", 9223372036854775806},
+      {"9223372036854775807", 9223372036854775807},
+      {"5%", 819200},  // of 16384000
+      {"2.5%", 409600},
+      {"0.01%", 1638},
+      {"100%", 16384000},
   };
   for (const auto& [text, of16384000] : cases) {
     const std::optional<Amount> amount = parseAmount(text);
@@ -18,9 +40,37 @@ TEST(ParseAmount, TakesBytesBinaryUnitsAndShares) {
 }
 
 TEST(ParseAmount, RefusesWhatIsNoAmount) {
-  for (const std::string_view text :
-       {"", "KiB", "%", "-1", "+5", "5 KiB", "64kib", "64KB", "64K", "1.5MiB", "5.%", ".5%",
-        "0.125%", "5%%", "1000001%", "9223372036854775808", "8589934592GiB", "0x10"}) {
+  for (const std::string_view text : {"",
+                                      "KiB",
+                                      "K",
+                                      "%",
+                                      "-1",
+                                      "+5",
+                                      "5 KiB",
+                                      "64kib",
+                                      "64k",
+                                      "64kb",
+                                      "64Kb",
+                                      "64KiB ",
+                                      "64B",
+                                      "64T",
+                                      "1.5",
+                                      "1.",
+                                      ".5K",
+                                      "1.5.5M",
+                                      "1..5M",
+                                      "1.0000000001K",
+                                      "-1.5M",
+                                      "5.%",
+                                      ".5%",
+                                      "0.125%",
+                                      "5%%",
+                                      "1000001%",
+                                      "9223372036854775808",
+                                      "8589934592GiB",
+                                      "8589934592G",
+                                      "9223372036854775.808KB",
+                                      "0x10"}) {
     EXPECT_FALSE(parseAmount(text)) << text;
   }
 }
@@ -54,6 +104,10 @@ TEST(ApplyBudgets, FailsAnImageWithLessFreeSpaceThanAsked) {
       {"5%", 16384000 - 819199,
        "819199 bytes free, less than the 5% (819200 bytes) asked by -min-free"},
       {"1MiB", 16384000 - 1047552, "1023 KiB free, less than the 1 MiB asked by -min-free"},
+      {"1.5M", 16384000 - 1572864, nullptr},
+      {"1.5M", 16384000 - 1047552, "1023 KiB free, less than the 1.5 MiB asked by -min-free"},
+      {"800KB", 16384000 - 800000, nullptr},
+      {"800KB", 16384000 - 98304, "96 KiB free, less than the 800 KB asked by -min-free"},
   };
   for (const auto& c : cases) {
     ImageResult result = fitting(c.size);

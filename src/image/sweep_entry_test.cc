@@ -35,12 +35,15 @@ TEST(VisitOf, EntryOfUnknownKindIsJudgedByWhatItIs) {
       {"notes.txt", true, Visit::kSkip},
   };
   for (const Case& c : cases) {
-    EXPECT_FALSE(visitByListing(unknown.at(c.name), c.strict)) << c.name;
-    const Result<Visit> visit = visitOf(dir, unknown.at(c.name), c.strict);
+    const CheckSettings settings{.strict = c.strict};
+    EXPECT_FALSE(visitByListing(unknown.at(c.name), settings)) << c.name;
+    const Result<Visit> visit = visitOf(dir, unknown.at(c.name), settings);
     EXPECT_FALSE(visit.error) << c.name << ": " << visit.error.text;
     EXPECT_EQ(visit.value, c.visit) << c.name << (c.strict ? " -strict" : "");
   }
-  EXPECT_TRUE(visitOf(dir, {"gone.trx", platform::EntryKind::kUnknown, L"gone.trx"}, true).error);
+  EXPECT_TRUE(
+      visitOf(dir, {"gone.trx", platform::EntryKind::kUnknown, L"gone.trx"}, {.strict = true})
+          .error);
   dir = {};
   fs::remove_all(folder);
 }

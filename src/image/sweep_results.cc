@@ -1,15 +1,10 @@
 #include "image/sweep_results.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "platform/platform.h"
 
 namespace {
-
-constexpr std::string_view kImageExtension = ".trx";
-
-char lowerCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 ImageResult notChecked(std::string path, std::string reason) {
   ImageResult result;
@@ -29,13 +24,7 @@ ImageResult unsweptEntry(std::string path, const Error& problem) {
   return result;
 }
 
-bool hasMiscasedImageExtension(std::string_view name) {
-  if (name.size() < kImageExtension.size() || name.ends_with(kImageExtension)) return false;
-  const std::string_view extension = name.substr(name.size() - kImageExtension.size());
-  return std::equal(extension.begin(), extension.end(), kImageExtension.begin(),
-                    [](char a, char b) { return lowerCase(a) == b; });
-}
-
-ImageResult miscasedImage(std::string path) {
-  return notChecked(std::move(path), "not checked: the extension is not exactly .trx");
+ImageResult miscasedImage(std::string path, const SweepNames& names) {
+  const std::string reason = miscasedReason(names, baseName(path, platform::kPathRules));
+  return notChecked(std::move(path), reason);
 }

@@ -6,13 +6,15 @@
 
 #include "catalogue/rom_config.h"
 #include "image/image_result.h"
+#include "image/sweep_names.h"
 #include "platform/error.h"
 #include "platform/platform.h"
 
 // What a run asks of the checks beyond the default.
 struct CheckSettings {
   bool verify = false;  // the header and data checksums, as the boot loader checks them
-  bool strict = false;  // a name ending in ".trx" in another letter case is noted, not skipped
+  bool strict = false;  // a name of an image in another letter case is noted, not skipped
+  SweepNames names;     // of the images a sweep checks, and the paths it leaves alone
 };
 
 // Whole bytes decide, not the KiB the report shows; no product, no fit.

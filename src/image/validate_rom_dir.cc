@@ -74,7 +74,7 @@ Error alone(Sweep& sweep, const std::invocable auto& walk) {
 void visit(Sweep& sweep, platform::DirEntry entry) {
   const std::shared_ptr<const platform::File> dir = sweep.path.levels.back().dir;
   Result<Visit> visit;
-  alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings.strict)).error; });
+  alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings)).error; });
   if (visit.error) {
     return found(sweep, unsweptEntry(platform::entryPath(*dir, entry.name), visit.error));
   }
@@ -82,8 +82,9 @@ void visit(Sweep& sweep, platform::DirEntry entry) {
     case Visit::kSkip:
       return;
     case Visit::kEnter:
-      if (Error error =
-              alone(sweep, [&] { return enter(sweep.path, entry, isImageName(entry.name)); })) {
+      if (Error error = alone(sweep, [&] {
+            return enter(sweep.path, entry, isImageName(sweep.settings.names, entry.name));
+          })) {
         found(sweep, unsweptEntry(platform::entryPath(*dir, entry.name), error));
       }
       return;
@@ -92,7 +93,8 @@ void visit(Sweep& sweep, platform::DirEntry entry) {
     case Visit::kCheckInTurn:
       return sweep.queue.addInTurn(dir, std::move(entry));
     case Visit::kMiscased:
-      return found(sweep, miscasedImage(platform::entryPath(*dir, entry.name)));
+      return found(sweep,
+                   miscasedImage(platform::entryPath(*dir, entry.name), sweep.settings.names));
   }
 }
 
@@ -108,13 +110,25 @@ Error leaveLevel(Sweep& sweep) {
   return {};
 }
 
+// Whether -exclude leaves `name` of the deepest level alone, matched by its
+// path below the top with "/" between folders whatever the system's own.
+bool excluded(const Sweep& sweep, std::string_view name) {
+  if (sweep.settings.names.excluded.empty()) return false;
+  std::string below;
+  for (std::size_t level = 1; level < sweep.path.levels.size(); ++level) {
+    below += sweep.path.levels[level].entry.name + '/';
+  }
+  return isExcluded(sweep.settings.names, below += name);
+}
+
 // One step of the walk: the next entry of the deepest level, or leaving that
 // level once it has none left.
 Error step(Sweep& sweep) {
   Level& level = sweep.path.levels.back();
   if (level.next == level.entries.size()) return leaveLevel(sweep);
   platform::DirEntry entry = std::move(level.entries[level.next++]);
-  if (visitByListing(entry, sweep.settings.strict) == Visit::kSkip) return {};
+  if (excluded(sweep, entry.name)) return {};
+  if (visitByListing(entry, sweep.settings) == Visit::kSkip) return {};
   if (Error error = alone(sweep, [&] { return holdDeepest(sweep.path); })) return error;
   visit(sweep, std::move(entry));
   return {};
