@@ -14,7 +14,7 @@ if(WIN32)
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   add_custom_target(manual ALL DEPENDS ${CMAKE_BINARY_DIR}/rom-size-validator.1.html)
   install(TARGETS rom-size-validator RUNTIME DESTINATION .)
-  install(FILES examples/products.json package/README.txt
+  install(FILES examples/products.json examples/products.schema.json package/README.txt
                 ${CMAKE_BINARY_DIR}/rom-size-validator.1.html
           DESTINATION .)
   # `scripts/package`: a ZIP holding one folder with all of it.
@@ -40,7 +40,7 @@ else()
   install(TARGETS rom-size-validator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_BINARY_DIR}/rom-size-validator.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md examples/products.json package/copyright
+  install(FILES README.md examples/products.json examples/products.schema.json package/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")
