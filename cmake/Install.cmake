@@ -22,7 +22,7 @@ if(WIN32)
   add_custom_target(manual ALL DEPENDS ${CMAKE_BINARY_DIR}/rom-size-validator.1.html)
   add_custom_target(readme-txt ALL DEPENDS ${CMAKE_BINARY_DIR}/README.txt)
   install(TARGETS rom-size-validator RUNTIME DESTINATION .)
-  install(FILES examples/products.json ${CMAKE_BINARY_DIR}/README.txt
+  install(FILES examples/products.json examples/products.schema.json ${CMAKE_BINARY_DIR}/README.txt
                 ${CMAKE_BINARY_DIR}/rom-size-validator.1.html
           DESTINATION .)
   # `scripts/package`: a ZIP holding one folder with all of it.
@@ -48,7 +48,7 @@ else()
   install(TARGETS rom-size-validator RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${CMAKE_BINARY_DIR}/rom-size-validator.1.gz
           DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md examples/products.json package/copyright
+  install(FILES README.md examples/products.json examples/products.schema.json package/copyright
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${CMAKE_BINARY_DIR}/changelog.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(DIRECTORY docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs FILES_MATCHING PATTERN "*.md")

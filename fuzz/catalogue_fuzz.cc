@@ -97,13 +97,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::vector<OstrelRomConfig>& parsed = catalogue.value.records;
   const Result<RomConfigs> index = indexRomConfigs(parsed, kFileName);
+  const std::vector<Finding> findings = lintCatalogue(catalogue.value);
+  checkFindings(content, findings);
   if (index.error) {
     invariant(index.error.text.starts_with(std::string(kFileName) + ": product \"") &&
                   index.error.text.ends_with("\" is not a hexadecimal size"),
               "an index error names the product, the key and the text");
+    invariant(std::ranges::any_of(findings,
+                                  [](const Finding& finding) {
+                                    return finding.message.find(" is not a hexadecimal size; ") !=
+                                           std::string::npos;
+                                  }),
+              "-lint points at a size that keeps the catalogue from loading");
     return 0;
   }
   checkIndex(parsed, index.value);
-  checkFindings(content, lintCatalogue(catalogue.value));
   return 0;
 }

@@ -143,6 +143,14 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   if (parsed.error.empty() && parsed.options.maxGrowth && parsed.options.baselinePath.empty()) {
     parsed.error = "flag -max-growth needs -baseline";
   }
+  // A pattern with a folder in it would match no name, and the sweep would
+  // check nothing without a word.
+  for (const Glob& glob : parsed.options.match) {
+    if (parsed.error.empty() && glob.pattern.find('/') != std::string::npos) {
+      parsed.error = "invalid value \"" + glob.pattern +
+                     "\" for flag -match: a name holds no /; -exclude takes paths";
+    }
+  }
   // Whatever order the switches came in, -gate turns on each of its checks
   // that the command line does not turn off by name.
   if (parsed.options.gate) {

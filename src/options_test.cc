@@ -164,6 +164,9 @@ TEST(ParseCommandLine, RepeatableOptionsKeepEachValueInOrder) {
   EXPECT_TRUE(parseCommandLine(std::vector<std::string>{"-d", "roms"}).options.match.empty());
   EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-match", "fw[0-9.img"}).error,
             "invalid value \"fw[0-9.img\" for flag -match: a [ without its ]");
+  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-match", "*.img", "-match=out/*.img"}).error,
+            "invalid value \"out/*.img\" for flag -match: a name holds no /; -exclude takes paths");
+  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-exclude=out/*.img"}).error, "");
   EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-exclude=[z-a]"}).error,
             "invalid value \"[z-a]\" for flag -exclude: the range z-a runs backwards");
 }

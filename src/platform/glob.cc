@@ -13,6 +13,7 @@ using Kind = GlobToken::Kind;
 constexpr std::uint32_t kStrayByte = 0x110000;
 
 std::string_view characterAt(std::string_view text, std::size_t at) {
+  if (static_cast<unsigned char>(text[at]) < 0x80) return text.substr(at, 1);
   const std::size_t length = utf8SequenceLength(text, at);
   return text.substr(at, length == 0 ? 1 : length);
 }
@@ -74,11 +75,29 @@ bool inClass(const GlobToken& token, std::string_view character, LetterCase lett
   return in != token.negated;
 }
 
+// The states a match may be in: bits of one word for a pattern of up to 63
+// steps, as nearly all are, so that matching allocates nothing; else a
+// vector.
+struct WordStates {
+  std::uint64_t bits = 0;
+  void set(std::size_t state) { bits |= std::uint64_t{1} << state; }
+  bool has(std::size_t state) const { return (bits >> state & 1U) != 0; }
+  bool none() const { return bits == 0; }
+};
+
+struct VectorStates {
+  std::vector<bool> bits;
+  void set(std::size_t state) { bits[state] = true; }
+  bool has(std::size_t state) const { return bits[state]; }
+  bool none() const { return std::find(bits.begin(), bits.end(), true) == bits.end(); }
+};
+
 // Marks `state` and every state after it that the match reaches without
 // taking a character. Once inside the folders of "**/", only a "/" leads on.
-void reach(const std::vector<GlobToken>& tokens, std::size_t state, std::vector<bool>& states) {
-  while (!states[state]) {
-    states[state] = true;
+template <typename States>
+void reach(const std::vector<GlobToken>& tokens, std::size_t state, States& states) {
+  while (!states.has(state)) {
+    states.set(state);
     if (state == tokens.size()) return;
     const Kind kind = tokens[state].kind;
     if (kind == Kind::kAnyFolders) {
@@ -92,8 +111,9 @@ void reach(const std::vector<GlobToken>& tokens, std::size_t state, std::vector<
 }
 
 // Where the match may go from `state` by taking `character`.
+template <typename States>
 void step(const std::vector<GlobToken>& tokens, std::size_t state, std::string_view character,
-          LetterCase letterCase, std::vector<bool>& next) {
+          LetterCase letterCase, States& next) {
   const GlobToken& token = tokens[state];
   const bool slash = character == "/";
   switch (token.kind) {
@@ -120,6 +140,25 @@ void step(const std::vector<GlobToken>& tokens, std::size_t state, std::string_v
       return;
     }
   }
+}
+
+// Every state the match may be in, a character at a time.
+template <typename States>
+bool matchFrom(const std::vector<GlobToken>& tokens, std::string_view text, LetterCase letterCase,
+               const States& none) {
+  States now = none;
+  reach(tokens, 0, now);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::string_view character = characterAt(text, at);
+    at += character.size();
+    States next = none;
+    for (std::size_t state = 0; state < tokens.size(); ++state) {
+      if (now.has(state)) step(tokens, state, character, letterCase, next);
+    }
+    if (next.none()) return false;
+    now = std::move(next);
+  }
+  return now.has(tokens.size());
 }
 
 }  // namespace
@@ -151,23 +190,21 @@ Result<Glob> compileGlob(std::string_view pattern) {
     }
     tokens.push_back(std::move(token));
   }
+  if (!tokens.empty() && tokens.front().kind == Kind::kAnyInName &&
+      std::all_of(tokens.begin() + 1, tokens.end(),
+                  [](const GlobToken& token) { return token.kind == Kind::kCharacter; })) {
+    glob.value.starThenTail = pattern.substr(1);
+  }
   return glob;
 }
 
 bool globMatches(const Glob& glob, std::string_view text, LetterCase letterCase) {
-  const std::vector<GlobToken>& tokens = glob.tokens;
-  std::vector<bool> now(tokens.size() + 1);
-  std::vector<bool> next(tokens.size() + 1);
-  reach(tokens, 0, now);
-  for (std::size_t at = 0; at < text.size();) {
-    const std::string_view character = characterAt(text, at);
-    at += character.size();
-    std::fill(next.begin(), next.end(), false);
-    for (std::size_t state = 0; state < tokens.size(); ++state) {
-      if (now[state]) step(tokens, state, character, letterCase, next);
-    }
-    now.swap(next);
-    if (std::find(now.begin(), now.end(), true) == now.end()) return false;
+  if (glob.starThenTail && letterCase == LetterCase::kExact) {
+    const std::string_view tail = *glob.starThenTail;
+    return text.ends_with(tail) &&
+           text.substr(0, text.size() - tail.size()).find('/') == std::string_view::npos;
   }
-  return now[tokens.size()];
+  const std::vector<GlobToken>& tokens = glob.tokens;
+  if (tokens.size() < 64) return matchFrom(tokens, text, letterCase, WordStates{});
+  return matchFrom(tokens, text, letterCase, VectorStates{std::vector<bool>(tokens.size() + 1)});
 }

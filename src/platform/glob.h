@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,9 @@ struct GlobToken {
 struct Glob {
   std::string pattern;
   std::vector<GlobToken> tokens;
+  // Of "*" and then characters alone, as "*.trx", those characters: a sweep
+  // matches such a pattern against every name, and need not step through it.
+  std::optional<std::string> starThenTail;
 
   bool operator==(const Glob&) const = default;
 };
