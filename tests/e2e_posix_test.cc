@@ -376,6 +376,104 @@ TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
   }
 }
 
+// What each report at r.* says of how the run ended: the JSON verdict and
+// error, whether the JUnit report has the run's error case, the summary's
+// heading.
+struct Endings {
+  std::string json;
+  std::string error;
+  bool junitError = false;
+  std::string summary;
+};
+
+Endings endingsIn(const fs::path& folder) {
+  const std::string json = contentOf(utf8(folder / "r.json"));
+  const nlohmann::json report = nlohmann::json::parse(json, nullptr, false);
+  const std::string junit = contentOf(utf8(folder / "r.xml"));
+  const std::string summary = contentOf(utf8(folder / "r.md"));
+  return {
+      report.is_object() ? std::string(report["verdict"]) : json,
+      report.is_object() && report["error"].is_string() ? std::string(report["error"]) : "",
+      junit.find("<testcase classname=\"rom-size-validator\" name=\"run\">") != std::string::npos,
+      summary.substr(0, summary.find('\n'))};
+}
+
+// A report says "OK" only once the text has been delivered: with standard
+// output lost, every report says the run was fatal, as its exit status does.
+TEST_F(PosixEndToEnd, ReportsOfARunWhoseOutputIsLostSayFatal) {
+  writeImage(dir / "r" / "fw.trx", "DEMO-1", 14680064);
+  standardOutput = "/dev/full";
+  const Outcome outcome = run(
+      {"-c", catalogue(), "-d", "r", "-json", "r.json", "-junit", "r.xml", "-markdown", "r.md"});
+  const std::string lost = "write standard output: No space left on device";
+  EXPECT_EQ(fatalMessage(outcome.err), lost + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  const Endings endings = endingsIn(dir);
+  EXPECT_EQ(endings.json, "fatal");
+  EXPECT_EQ(endings.error, lost);
+  EXPECT_TRUE(endings.junitError) << contentOf(utf8(dir / "r.xml"));
+  EXPECT_EQ(endings.summary, "### rom-size-validator: fatal");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// The verdict line alone lost, once the reports are in place: they are
+// written again, whole, saying "fatal". A file-size limit that the text
+// just fits stands for a disk that fills up at that moment.
+TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
+  for (int n = 0; n < 60; ++n) writeImage(dir / "r" / (std::to_string(n) + ".trx"), "DEMO-1", 5000);
+  const std::vector<std::string> arguments{"-c",    catalogue(), "-d",        "r",
+                                           "-json", "r.json",    "-markdown", "r.md"};
+  ASSERT_EQ(run(arguments).status, 0);
+  const std::string text = contentOf(utf8(standardOutput));
+  const std::string blocks = text.substr(0, text.size() - 3);
+  ASSERT_EQ(text, blocks + "OK\n");
+  // Each report fits under the limit; the text alone reaches it.
+  const auto limit = blocks.size();
+  ASSERT_LT(fs::file_size(dir / "r.json"), limit);
+  ASSERT_LT(fs::file_size(dir / "r.md"), limit);
+  const Outcome outcome = runThrough(
+      "/bin/bash",
+      {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$@\"", "bash"},
+      arguments);
+  const std::string lost = "write standard output: File too large";
+  EXPECT_EQ(outcome.out, blocks);
+  EXPECT_EQ(fatalMessage(outcome.err), lost + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  const Endings endings = endingsIn(dir);
+  EXPECT_EQ(endings.json, "fatal");
+  EXPECT_EQ(endings.error, lost);
+  EXPECT_EQ(endings.summary, "### rom-size-validator: fatal");
+  // Written again whole: every image is still there.
+  EXPECT_EQ(nlohmann::json::parse(contentOf(utf8(dir / "r.json")))["images"].size(), 60u);
+  const std::string summary = contentOf(utf8(dir / "r.md"));
+  EXPECT_NE(summary.find("| `59.trx` |"), std::string::npos) << summary;
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// A report that cannot be put in place (here the second, the JUnit report,
+// as when another program holds the older one) leaves the older report, and
+// every other report says the run was fatal, whether already in place or not.
+TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceHasTheOthersSayFatal) {
+  writeImage(dir / "r" / "fw.trx", "DEMO-1", 14680064);
+  writeFile(dir / "r.xml", "an older report");
+  const Outcome outcome = runThrough(
+      "/bin/bash",
+      {"-c",
+       R"(exec strace -f -o /dev/null -e trace=rename -e inject=rename:error=EBUSY:when=2 "$@")",
+       "bash"},
+      {"-c", catalogue(), "-d", "r", "-json", "r.json", "-junit", "r.xml", "-markdown", "r.md"});
+  const std::string busy = "rename r.xml: Device or resource busy";
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits));
+  EXPECT_EQ(fatalMessage(outcome.err), busy + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(contentOf(utf8(dir / "r.xml")), "an older report");
+  const Endings endings = endingsIn(dir);
+  EXPECT_EQ(endings.json, "fatal");
+  EXPECT_EQ(endings.error, busy);
+  EXPECT_EQ(endings.summary, "### rom-size-validator: fatal");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
 // A signal that ends the run (an interrupt, a CI's timeout, a closed
 // terminal or pipe) removes the report's temporary files (the summary's rows
 // wait in one of their own), leaves the older report as it was, and still
