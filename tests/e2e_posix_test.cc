@@ -474,6 +474,47 @@ TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceHasTheOthersSayFatal) {
   EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
+// Memory that runs out at any point, while finishing the reports too, ends
+// in the fatal report with every report saying "fatal": a JUnit report of
+// some megabytes is never copied whole. Whatever limit the run meets, it
+// ends with its verdict or fatally, never without its reports.
+TEST_F(PosixEndToEnd, MemoryThatRunsOutWhileFinishingLeavesFatalReports) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
+#endif
+  // Each test case names its folder, 3000 bytes long.
+  fs::path deep = dir / "r";
+  for (int level = 0; level < 15; ++level) deep /= std::string(199, 'd');
+  for (int n = 0; n < 1000; ++n) writeImage(deep / (std::to_string(n) + ".trx"), "DEMO-1", 64);
+  const std::string products = catalogue();
+  // From the least room the program starts in, up to the room the run needs.
+  int fatal = 0;
+  bool completed = false;
+  for (int megabytes = 4; megabytes <= 200 && !completed; megabytes += 2) {
+    const std::string limit = "prlimit --as=" + std::to_string(megabytes * 1'000'000);
+    if (runInShell("exec " + limit + R"( "$0" -version)", {}).status != 0) continue;
+    const Outcome outcome =
+        runThrough("/bin/bash", {"-c", "exec " + limit + R"( "$@")", "bash"},
+                   {"-j", "1", "-c", products, "-d", "r", "-json", "r.json", "-junit", "r.xml"});
+    const Endings endings = endingsIn(dir);
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << megabytes;
+    completed = outcome.status == 0;
+    if (completed) {
+      EXPECT_EQ(endings.json, "OK") << megabytes;
+      continue;
+    }
+    ++fatal;
+    EXPECT_EQ(outcome.status, 1) << megabytes;
+    EXPECT_EQ(fatalMessage(outcome.err), "out of memory\n") << megabytes;
+    EXPECT_FALSE(outcome.out.ends_with("OK\n")) << megabytes;
+    EXPECT_EQ(endings.json, "fatal") << megabytes;
+    EXPECT_EQ(endings.error, "out of memory") << megabytes;
+    EXPECT_TRUE(endings.junitError) << megabytes;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(fatal, 0);
+}
+
 // A signal that ends the run (an interrupt, a CI's timeout, a closed
 // terminal or pipe) removes the report's temporary files (the summary's rows
 // wait in one of their own), leaves the older report as it was, and still
