@@ -40,11 +40,16 @@ int endFatally(std::vector<Error> problems) {
   return kFatalStatus;
 }
 
-// Every report asked for still ends complete, saying how the run ended.
-int endWithProblem(Reports& reports, const Error& problem) {
-  std::vector<Error> problems = finishReports(reports, Verdict::kFatal, problem);
-  problems.insert(problems.begin(), problem);
+// Every report asked for still ends complete, saying how the run ended, the
+// first of `problems`.
+int endWithProblems(Reports& reports, std::vector<Error> problems) {
+  std::vector<Error> unfinished = finishReportsFatally(reports, problems.front());
+  problems.insert(problems.end(), unfinished.begin(), unfinished.end());
   return endFatally(std::move(problems));
+}
+
+int endWithProblem(Reports& reports, const Error& problem) {
+  return endWithProblems(reports, {problem});
 }
 
 // A status stands only once standard output has been delivered: a lost "OK"
@@ -54,11 +59,17 @@ int endDelivered(int status) {
   return status;
 }
 
+// No report says "OK" while anything can still make the run fatal: the text
+// so far is delivered before the reports are finished, and a verdict line
+// that is lost, or a report that cannot be put in place, has every report
+// that can still be written say "fatal" instead.
 int endWithVerdict(Reports& reports, bool fits) {
+  if (Error lost = flushOut()) return endWithProblem(reports, lost);
   std::vector<Error> unfinished = finishReports(reports, fits ? Verdict::kOk : Verdict::kError);
-  if (!unfinished.empty()) return endFatally(std::move(unfinished));
+  if (!unfinished.empty()) return endWithProblems(reports, std::move(unfinished));
   if (reports.text) printOut(fits ? "OK\n" : "Error\n");
-  return endDelivered(fits ? 0 : -1);
+  if (Error lost = flushOut()) return endWithProblem(reports, lost);
+  return fits ? 0 : -1;
 }
 
 // What stands between the checks and the reports.
@@ -182,8 +193,8 @@ Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Report
   return runMode(options, catalogue, findingText, stages, reports);
 }
 
-// Memory that runs out while checking ends the run like any other problem;
-// what was held is free again once the check has unwound.
+// Memory that runs out while checking, or while ending, ends the run like
+// any other problem; what was held is free again once it has unwound.
 int checkAndReport(const Options& options, Result<FoundCatalogue>& catalogue, Reports& reports) {
   Result<bool> fits;
   try {
@@ -191,8 +202,12 @@ int checkAndReport(const Options& options, Result<FoundCatalogue>& catalogue, Re
   } catch (const std::bad_alloc&) {
     fits = {false, {std::string(kOutOfMemory)}};
   }
-  if (fits.error) return endWithProblem(reports, fits.error);
-  return endWithVerdict(reports, fits.value);
+  try {
+    if (fits.error) return endWithProblem(reports, fits.error);
+    return endWithVerdict(reports, fits.value);
+  } catch (const std::bad_alloc&) {
+    return endWithProblem(reports, {std::string(kOutOfMemory)});
+  }
 }
 
 int optionError(const std::string& program, const std::string& error) {

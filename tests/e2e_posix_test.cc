@@ -377,6 +377,145 @@ TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {
   }
 }
 
+// What each report at r.* says of how the run ended: the JSON verdict and
+// error, whether the JUnit report has the run's error case, the summary's
+// heading.
+struct Endings {
+  std::string json;
+  std::string error;
+  bool junitError = false;
+  std::string summary;
+};
+
+Endings endingsIn(const fs::path& folder) {
+  const std::string json = contentOf(utf8(folder / "r.json"));
+  const nlohmann::json report = nlohmann::json::parse(json, nullptr, false);
+  const std::string junit = contentOf(utf8(folder / "r.xml"));
+  const std::string summary = contentOf(utf8(folder / "r.md"));
+  return {
+      report.is_object() ? std::string(report["verdict"]) : json,
+      report.is_object() && report["error"].is_string() ? std::string(report["error"]) : "",
+      junit.find("<testcase classname=\"rom-size-validator\" name=\"run\">") != std::string::npos,
+      summary.substr(0, summary.find('\n'))};
+}
+
+// A report says "OK" only once the text has been delivered: with standard
+// output lost, every report says the run was fatal, as its exit status does.
+TEST_F(PosixEndToEnd, ReportsOfARunWhoseOutputIsLostSayFatal) {
+  writeImage(dir / "r" / "fw.trx", "DEMO-1", 14680064);
+  standardOutput = "/dev/full";
+  const Outcome outcome = run(
+      {"-c", catalogue(), "-d", "r", "-json", "r.json", "-junit", "r.xml", "-markdown", "r.md"});
+  const std::string lost = "write standard output: No space left on device";
+  EXPECT_EQ(fatalMessage(outcome.err), lost + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  const Endings endings = endingsIn(dir);
+  EXPECT_EQ(endings.json, "fatal");
+  EXPECT_EQ(endings.error, lost);
+  EXPECT_TRUE(endings.junitError) << contentOf(utf8(dir / "r.xml"));
+  EXPECT_EQ(endings.summary, "### rom-size-validator: fatal");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// The verdict line alone lost, once the reports are in place: they are
+// written again, whole, saying "fatal". A file-size limit that the text
+// just fits stands for a disk that fills up at that moment.
+TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
+  for (int n = 0; n < 60; ++n) writeImage(dir / "r" / (std::to_string(n) + ".trx"), "DEMO-1", 5000);
+  const std::vector<std::string> arguments{"-c",    catalogue(), "-d",        "r",
+                                           "-json", "r.json",    "-markdown", "r.md"};
+  ASSERT_EQ(run(arguments).status, 0);
+  const std::string text = contentOf(utf8(standardOutput));
+  const std::string blocks = text.substr(0, text.size() - 3);
+  ASSERT_EQ(text, blocks + "OK\n");
+  // Each report fits under the limit; the text alone reaches it.
+  const auto limit = blocks.size();
+  ASSERT_LT(fs::file_size(dir / "r.json"), limit);
+  ASSERT_LT(fs::file_size(dir / "r.md"), limit);
+  const Outcome outcome = runThrough(
+      "/bin/bash",
+      {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$@\"", "bash"},
+      arguments);
+  const std::string lost = "write standard output: File too large";
+  EXPECT_EQ(outcome.out, blocks);
+  EXPECT_EQ(fatalMessage(outcome.err), lost + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  const Endings endings = endingsIn(dir);
+  EXPECT_EQ(endings.json, "fatal");
+  EXPECT_EQ(endings.error, lost);
+  EXPECT_EQ(endings.summary, "### rom-size-validator: fatal");
+  // Written again whole: every image is still there.
+  EXPECT_EQ(nlohmann::json::parse(contentOf(utf8(dir / "r.json")))["images"].size(), 60u);
+  const std::string summary = contentOf(utf8(dir / "r.md"));
+  EXPECT_NE(summary.find("| `59.trx` |"), std::string::npos) << summary;
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// A report that cannot be put in place (here the second, the JUnit report,
+// as when another program holds the older one) leaves the older report, and
+// every other report says the run was fatal, whether already in place or not.
+TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceHasTheOthersSayFatal) {
+  writeImage(dir / "r" / "fw.trx", "DEMO-1", 14680064);
+  writeFile(dir / "r.xml", "an older report");
+  const Outcome outcome = runThrough(
+      "/bin/bash",
+      {"-c",
+       R"(exec strace -f -o /dev/null -e trace=rename -e inject=rename:error=EBUSY:when=2 "$@")",
+       "bash"},
+      {"-c", catalogue(), "-d", "r", "-json", "r.json", "-junit", "r.xml", "-markdown", "r.md"});
+  const std::string busy = "rename r.xml: Device or resource busy";
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits));
+  EXPECT_EQ(fatalMessage(outcome.err), busy + "\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(contentOf(utf8(dir / "r.xml")), "an older report");
+  const Endings endings = endingsIn(dir);
+  EXPECT_EQ(endings.json, "fatal");
+  EXPECT_EQ(endings.error, busy);
+  EXPECT_EQ(endings.summary, "### rom-size-validator: fatal");
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
+}
+
+// Memory that runs out at any point, while finishing the reports too, ends
+// in the fatal report with every report saying "fatal": a JUnit report of
+// some megabytes is never copied whole. Whatever limit the run meets, it
+// ends with its verdict or fatally, never without its reports.
+TEST_F(PosixEndToEnd, MemoryThatRunsOutWhileFinishingLeavesFatalReports) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
+#endif
+  // Each test case names its folder, 3000 bytes long.
+  fs::path deep = dir / "r";
+  for (int level = 0; level < 15; ++level) deep /= std::string(199, 'd');
+  for (int n = 0; n < 1000; ++n) writeImage(deep / (std::to_string(n) + ".trx"), "DEMO-1", 64);
+  const std::string products = catalogue();
+  // From the least room the program starts in, up to the room the run needs.
+  int fatal = 0;
+  bool completed = false;
+  for (int megabytes = 4; megabytes <= 200 && !completed; megabytes += 2) {
+    const std::string limit = "prlimit --as=" + std::to_string(megabytes * 1'000'000);
+    if (runInShell("exec " + limit + R"( "$0" -version)", {}).status != 0) continue;
+    const Outcome outcome =
+        runThrough("/bin/bash", {"-c", "exec " + limit + R"( "$@")", "bash"},
+                   {"-j", "1", "-c", products, "-d", "r", "-json", "r.json", "-junit", "r.xml"});
+    const Endings endings = endingsIn(dir);
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << megabytes;
+    completed = outcome.status == 0;
+    if (completed) {
+      EXPECT_EQ(endings.json, "OK") << megabytes;
+      continue;
+    }
+    ++fatal;
+    EXPECT_EQ(outcome.status, 1) << megabytes;
+    EXPECT_EQ(fatalMessage(outcome.err), "out of memory\n") << megabytes;
+    EXPECT_FALSE(outcome.out.ends_with("OK\n")) << megabytes;
+    EXPECT_EQ(endings.json, "fatal") << megabytes;
+    EXPECT_EQ(endings.error, "out of memory") << megabytes;
+    EXPECT_TRUE(endings.junitError) << megabytes;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GT(fatal, 0);
+}
+
 // Every signal whose default action ends the run (an interrupt, a CI's
 // timeout, a closed terminal or pipe, a limit on processor time, a timer, one
 // of a user's own) removes the report's temporary files (the summary's rows

@@ -8,6 +8,7 @@
 
 #include "fixture.h"
 #include "platform/utf16-win32.h"
+#include "report/junit_report.h"
 #include "report/version.h"
 
 namespace {
@@ -292,6 +293,33 @@ TEST_F(WindowsEndToEnd, ReportHeldByAnotherProgramIsPutInPlaceOnceFree) {
     EXPECT_EQ(contentOf(utf8(report)), "an older report");
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
   }
+}
+
+// The older JSON report held throughout: the run ends on it, and the other
+// reports, put in place before it, are written again to say so, so that no
+// CI page shows green for the failed job.
+TEST_F(WindowsEndToEnd, ReportHeldThroughoutHasTheOtherReportsSayFatal) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const fs::path json = dir / "r.json";
+  writeFile(json, "an older report");
+  const HANDLE held = CreateFileW(json.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "fw.trx"), "-json", utf8(json),
+                               "-junit", utf8(dir / "r.xml"), "-markdown", utf8(dir / "r.md")});
+  CloseHandle(held);
+  const std::string refused = "rename " + utf8(json) + ": ";
+  EXPECT_TRUE(fatalMessage(outcome.err).starts_with(refused)) << outcome.err;
+  EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits));
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(contentOf(utf8(json)), "an older report");
+  const std::string junit = contentOf(utf8(dir / "r.xml"));
+  EXPECT_NE(junit.find(R"(errors="1")"), std::string::npos) << junit;
+  EXPECT_NE(junit.find("<error message=\"" + xmlAttribute(refused)), std::string::npos) << junit;
+  const std::string summary = contentOf(utf8(dir / "r.md"));
+  EXPECT_TRUE(summary.starts_with("### rom-size-validator: fatal\n")) << summary;
+  EXPECT_NE(summary.find("| `fw.trx` |"), std::string::npos) << summary;
+  EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
 // Standard output lost in the middle of a sweep that checks many images at

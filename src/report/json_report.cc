@@ -120,6 +120,7 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
   if (!report.headWritten) {
     if (Error error = writeHead(report)) return error;
   }
+  report.bodyEnd = report.out.written;
   Json tail = Json::object();
   if (report.gone) tail["gone"] = *report.gone;
   tail.update(Json{{"counts",
@@ -139,4 +140,13 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                    {"errorPath", entry.empty() ? Json(nullptr) : Json(entry)}});
   writeReport(report.out, "]," + members(tail) + "}\n");
   return endReportFile(report.out);
+}
+
+Error refinishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
+                   const Error& problem, const std::string& entry) {
+  Result<ReportFile> again = reopenReportFile(report.out);
+  if (again.error) return again.error;
+  if (Error error = copyReport(again.value, report.out, 0, report.bodyEnd)) return error;
+  report.out = std::move(again.value);
+  return finishJson(report, counts, verdict, problem, entry);
 }

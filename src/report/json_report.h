@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@ struct JsonReport {
   ReportFile out;
   std::string catalogue = "null";  // the catalogue's member, once it is known
   bool headWritten = false;
+  std::int64_t bodyEnd = 0;  // where the ending begins, once finished
   bool anyImage = false;
   std::vector<std::string> findings;  // about the run as a whole
   // The baseline's images this run did not find, when there is a baseline.
@@ -33,3 +35,7 @@ Error addImage(JsonReport& report, const ImageResult& result);
 // first failed write.
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                  const Error& problem, const std::string& entry);
+// Writes the report again, in place of the one finished before, with the same
+// images and another ending.
+Error refinishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
+                   const Error& problem, const std::string& entry);

@@ -172,21 +172,30 @@ Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem,
                   const std::string& entry) {
   // A run that ended early is one test case more, in error, named by the
   // entry that ended it where there is one.
-  if (verdict == Verdict::kFatal) {
-    ++report.tests;
-    ++report.errors;
-    report.cases += testCase({.classname = kRunClass,
-                              .name = entry.empty() ? "run" : entry,
-                              .element = "error",
-                              .message = problem.text});
-  }
+  const bool fatal = verdict == Verdict::kFatal;
+  const std::string ending = fatal ? testCase({.classname = kRunClass,
+                                               .name = entry.empty() ? "run" : entry,
+                                               .element = "error",
+                                               .message = problem.text})
+                                   : "";
   const std::string suite = R"(<testsuite name="rom-size-validator" tests=")" +
-                            std::to_string(report.tests) + R"(" failures=")" +
+                            std::to_string(report.tests + (fatal ? 1 : 0)) + R"(" failures=")" +
                             std::to_string(report.failures) + R"(" errors=")" +
-                            std::to_string(report.errors) + "\">\n";
-  const std::string document = R"(<?xml version="1.0" encoding="UTF-8"?>)"
-                               "\n" +
-                               suite + report.cases + "</testsuite>\n";
-  writeReport(report.out, document);
+                            std::to_string(report.errors + (fatal ? 1 : 0)) + "\">\n";
+  // The cases are written as they are held: a copy of them all might not fit
+  // in memory.
+  writeReport(report.out, R"(<?xml version="1.0" encoding="UTF-8"?>)"
+                          "\n" +
+                              suite);
+  writeReport(report.out, report.cases);
+  writeReport(report.out, ending + "</testsuite>\n");
   return endReportFile(report.out);
+}
+
+Error refinishJunit(JunitReport& report, Verdict verdict, const Error& problem,
+                    const std::string& entry) {
+  Result<ReportFile> again = reopenReportFile(report.out);
+  if (again.error) return again.error;
+  report.out = std::move(again.value);
+  return finishJunit(report, verdict, problem, entry);
 }

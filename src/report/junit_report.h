@@ -41,3 +41,7 @@ void addRunFailure(JunitReport& report, const std::string& finding);
 // report's first failed write.
 Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem,
                   const std::string& entry);
+// Writes the document again, in place of the one finished before, with
+// another ending.
+Error refinishJunit(JunitReport& report, Verdict verdict, const Error& problem,
+                    const std::string& entry);

@@ -232,6 +232,7 @@ Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict 
                      const Error& problem, const std::string& entry) {
   Error error = endReportFile(report.spill);
   writeReport(report.out, heading(counts, verdict, problem, entry));
+  report.headingEnd = report.out.written;
   for (std::size_t section = 0; section < report.lines.size() && !error; ++section) {
     if (report.lines[section] == 0) continue;
     const Frame frame = frameOf(report, static_cast<Section>(section));
@@ -243,4 +244,18 @@ Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict 
   // Half a summary is never put in place.
   if (error && !report.out.failed) report.out.failed = error;
   return error ? error : endReportFile(report.out);
+}
+
+Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
+                       const Error& problem, const std::string& entry) {
+  Result<ReportFile> again = reopenReportFile(report.out);
+  if (again.error) return again.error;
+  writeReport(again.value, heading(counts, verdict, problem, entry));
+  const std::int64_t headingEnd = again.value.written;
+  if (Error error = copyReport(again.value, report.out, report.headingEnd, report.out.written)) {
+    return error;
+  }
+  report.out = std::move(again.value);
+  report.headingEnd = headingEnd;
+  return endReportFile(report.out);
 }

@@ -22,6 +22,7 @@ struct MarkdownReport {
   ReportFile spill;
   std::array<std::int64_t, kSections> lines{};  // by section, in the order shown
   bool compared = false;                        // the rows have a change column
+  std::int64_t headingEnd = 0;                  // where the rows begin, once finished
 };
 
 // The spill goes beside `path`, or for "-" in the system's temporary folder;
@@ -52,3 +53,7 @@ Error addRunFinding(MarkdownReport& report, const std::string& finding);
 // report's first failed write, or a failed read of its spill.
 Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
                      const Error& problem, const std::string& entry);
+// Writes the summary again, in place of the one finished before, with the
+// same rows under another heading.
+Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
+                       const Error& problem, const std::string& entry);

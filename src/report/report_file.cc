@@ -1,9 +1,11 @@
 #include "report/report_file.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/file_pieces.h"
 
 namespace {
 
@@ -16,18 +18,20 @@ Error failedWrite(const ReportFile& report, const Error& error) {
   return {"write " + report.path + ": " + error.systemText, error.systemText};
 }
 
-Error flushReport(ReportFile& report) {
-  if (report.failed || report.pending.empty()) {
-    report.pending.clear();
-    return report.failed;
-  }
+Error deliver(ReportFile& report, std::string_view text) {
+  if (report.failed || text.empty()) return report.failed;
   if (toStandardOutput(report)) {
-    report.failed = printOut(report.pending);
-  } else if (Error error = platform::writeAll(report.file.file, report.pending)) {
+    report.failed = printOut(text);
+  } else if (Error error = platform::writeAll(report.file.file, text)) {
     report.failed = failedWrite(report, error);
   }
-  report.pending.clear();
   return report.failed;
+}
+
+Error flushReport(ReportFile& report) {
+  const Error error = deliver(report, report.pending);
+  report.pending.clear();
+  return error;
 }
 
 std::optional<platform::FileId> idOf(const std::string& path) {
@@ -50,7 +54,10 @@ ReportFile::ReportFile(ReportFile&& other) noexcept
     : path(std::move(other.path)),
       file(std::exchange(other.file, {})),
       pending(std::move(other.pending)),
-      failed(std::move(other.failed)) {}
+      written(other.written),
+      failed(std::move(other.failed)),
+      finished(other.finished),
+      inPlace(other.inPlace) {}
 
 ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
   if (this != &other) {
@@ -58,7 +65,10 @@ ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
     path = std::move(other.path);
     file = std::exchange(other.file, {});
     pending = std::move(other.pending);
+    written = other.written;
     failed = std::move(other.failed);
+    finished = other.finished;
+    inPlace = other.inPlace;
   }
   return *this;
 }
@@ -93,8 +103,14 @@ Result<ReportFile> openReportFile(const std::string& path) {
 
 Error writeReport(ReportFile& report, std::string_view text) {
   if (report.failed) return report.failed;
-  report.pending += text;
-  return report.pending.size() >= kPieceSize ? flushReport(report) : Error{};
+  report.written += static_cast<std::int64_t>(text.size());
+  if (report.pending.size() + text.size() < kPieceSize) {
+    report.pending += text;
+    return {};
+  }
+  // A large text goes out as it is: a copy of it might not fit in memory.
+  if (Error error = flushReport(report)) return error;
+  return deliver(report, text);
 }
 
 Error endReportFile(ReportFile& report) { return flushReport(report); }
@@ -106,7 +122,34 @@ Error commitReportFile(ReportFile& report) {
     discardReportFile(report);
     return error;
   }
-  return platform::putInPlace(report.file);
+  if ((report.failed = platform::putInPlace(report.file))) return report.failed;
+  report.inPlace = true;
+  return {};
+}
+
+Result<ReportFile> reopenReportFile(const ReportFile& earlier) {
+  return openReportFile(earlier.path);
+}
+
+Error copyReport(ReportFile& report, ReportFile& earlier, std::int64_t from, std::int64_t to) {
+  if (Error error = flushReport(earlier)) return error;
+  Result<platform::File> file =
+      platform::openForReading(earlier.inPlace ? earlier.path : earlier.file.temporary);
+  if (file.error) return file.error;
+  platform::PieceReader reader(file.value);
+  std::int64_t at = 0;
+  for (std::string_view piece = platform::nextPiece(reader); !piece.empty() && at < to;
+       piece = platform::nextPiece(reader)) {
+    const auto size = static_cast<std::int64_t>(piece.size());
+    const std::int64_t start = std::clamp<std::int64_t>(from - at, 0, size);
+    const std::int64_t end = std::clamp<std::int64_t>(to - at, 0, size);
+    writeReport(report, piece.substr(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(end - start)));
+    at += size;
+  }
+  if (reader.error) return reader.error;
+  if (at < to) return {"read " + earlier.path + ": shorter than written", "shorter than written"};
+  return report.failed;
 }
 
 void discardReportFile(ReportFile& report) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,10 +14,13 @@
 struct ReportFile {
   std::string path;  // as the option named it
   platform::Replacement file;
-  std::string pending;  // written in large pieces
+  std::string pending;       // written in large pieces
+  std::int64_t written = 0;  // bytes handed to writeReport, pending ones included
   // The first write that failed, naming `path`: nothing written after it
   // counts, and the report is never put in place.
   Error failed;
+  bool finished = false;  // its ending is written, or could not be
+  bool inPlace = false;   // put in place: what `path` now holds
 
   ReportFile() = default;
   ReportFile(ReportFile&& other) noexcept;
@@ -36,7 +40,13 @@ Result<ReportFile> openReportFile(const std::string& path);
 Error writeReport(ReportFile& report, std::string_view text);
 // Writes what is pending; hands back the report's first failed write.
 Error endReportFile(ReportFile& report);
-// Puts the file in place; a report with a failed write is removed instead.
+// Puts the file in place; a report with a failed write is removed instead,
+// and so is one that could not be put in place, which then counts as failed.
 Error commitReportFile(ReportFile& report);
+// A new temporary file for `earlier`'s path, to write the report again; the
+// earlier file, in place or not, stays to copy from until it is replaced.
+Result<ReportFile> reopenReportFile(const ReportFile& earlier);
+// Appends bytes [from, to) of what `earlier` wrote, read back from its file.
+Error copyReport(ReportFile& report, ReportFile& earlier, std::int64_t from, std::int64_t to);
 // Removes the file, written or not.
 void discardReportFile(ReportFile& report);

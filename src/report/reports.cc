@@ -1,5 +1,6 @@
 #include "report/reports.h"
 
+#include <new>
 #include <utility>
 
 #include "platform/console.h"
@@ -35,6 +36,64 @@ void count(ImageCounts& counts, const ImageResult& result) {
   if (result.outcome == ImageOutcome::kNotChecked) ++counts.notChecked;
   if (!result.failures.empty()) ++counts.failed;
   for (const ImageOutcome failure : result.failures) ++failureCount(counts, failure);
+}
+
+// How the run ended, as the reports say it.
+struct Ending {
+  Verdict verdict = Verdict::kFatal;
+  Error problem;      // the fatal report's error
+  std::string entry;  // the entry it is about, if any
+};
+
+enum class Kind { kMarkdown, kJunit, kJson };
+// The order the report files are put in place: the JSON report, the one
+// dearest to write again, last.
+constexpr Kind kKinds[] = {Kind::kMarkdown, Kind::kJunit, Kind::kJson};
+
+ReportFile* fileOf(Reports& reports, Kind kind) {
+  switch (kind) {
+    case Kind::kMarkdown:
+      return reports.markdown ? &reports.markdown->out : nullptr;
+    case Kind::kJunit:
+      return reports.junit ? &reports.junit->out : nullptr;
+    case Kind::kJson:
+      break;
+  }
+  return reports.json ? &reports.json->out : nullptr;
+}
+
+// Writes the report's ending, or, once it has one, the report again with
+// this one.
+Error end(Reports& reports, Kind kind, const Ending& ending) {
+  const bool again = fileOf(reports, kind)->finished;
+  const auto& [verdict, problem, entry] = ending;
+  switch (kind) {
+    case Kind::kMarkdown:
+      return again ? refinishMarkdown(*reports.markdown, reports.counts, verdict, problem, entry)
+                   : finishMarkdown(*reports.markdown, reports.counts, verdict, problem, entry);
+    case Kind::kJunit:
+      return again ? refinishJunit(*reports.junit, verdict, problem, entry)
+                   : finishJunit(*reports.junit, verdict, problem, entry);
+    case Kind::kJson:
+      break;
+  }
+  return again ? refinishJson(*reports.json, reports.counts, verdict, problem, entry)
+               : finishJson(*reports.json, reports.counts, verdict, problem, entry);
+}
+
+// Memory that runs out while a report is finished loses that report alone:
+// it is never put in place, and the older one stays.
+Error endGuarded(Reports& reports, Kind kind, const Ending& ending) {
+  Error error;
+  try {
+    error = end(reports, kind, ending);
+  } catch (const std::bad_alloc&) {
+    error = {"out of memory"};
+  }
+  ReportFile& out = *fileOf(reports, kind);
+  out.finished = true;
+  if (error && !out.failed) out.failed = error;
+  return error;
 }
 
 }  // namespace
@@ -117,29 +176,41 @@ Error reportRunFinding(Reports& reports, const std::string& finding) {
   return lost ? lost : unwritten;
 }
 
-std::vector<Error> finishReports(Reports& reports, Verdict verdict, Error problem) {
-  const bool fatal = verdict == Verdict::kFatal;
-  const std::string entry = fatal ? reports.entryAtFault : "";
-  if (reports.verbose && !fatal) printErr(countsSummary(reports.counts) + "\n");
-  if (reports.verbose && !entry.empty()) printErr("stopped at: " + entry + "\n");
-  // A report that cannot be finished ends the run: those finished after it
-  // say so. The JUnit report, complete in memory until now, comes last.
-  const auto ended = [&](const Error& unfinished) {
-    if (!unfinished || verdict == Verdict::kFatal) return;
-    verdict = Verdict::kFatal;
-    problem = unfinished;
-  };
-  if (reports.json) ended(finishJson(*reports.json, reports.counts, verdict, problem, entry));
-  if (reports.markdown) {
-    ended(finishMarkdown(*reports.markdown, reports.counts, verdict, problem, entry));
-  }
-  if (reports.junit) finishJunit(*reports.junit, verdict, problem, entry);
+std::vector<Error> finishReports(Reports& reports, Verdict verdict) {
+  if (reports.verbose) printErr(countsSummary(reports.counts) + "\n");
+  const Ending ending{.verdict = verdict};
   std::vector<Error> errors;
-  for (ReportFile* report : {reports.json ? &reports.json->out : nullptr,
-                             reports.markdown ? &reports.markdown->out : nullptr,
-                             reports.junit ? &reports.junit->out : nullptr}) {
-    if (!report) continue;
-    if (Error error = commitReportFile(*report)) errors.push_back(std::move(error));
+  for (const Kind kind : kKinds) {
+    const ReportFile* out = fileOf(reports, kind);
+    if (!out || toStandardOutput(*out)) continue;
+    if (Error error = endGuarded(reports, kind, ending)) errors.push_back(std::move(error));
+  }
+  if (!errors.empty()) return errors;
+  for (const Kind kind : kKinds) {
+    ReportFile* out = fileOf(reports, kind);
+    if (!out || toStandardOutput(*out)) continue;
+    if (Error error = commitReportFile(*out)) return {error};
+  }
+  for (const Kind kind : kKinds) {
+    const ReportFile* out = fileOf(reports, kind);
+    if (!out || !toStandardOutput(*out)) continue;
+    if (Error error = endGuarded(reports, kind, ending)) return {error};
+  }
+  return {};
+}
+
+std::vector<Error> finishReportsFatally(Reports& reports, const Error& problem) {
+  const Ending ending{
+      .verdict = Verdict::kFatal, .problem = problem, .entry = reports.entryAtFault};
+  if (reports.verbose && !ending.entry.empty()) printErr("stopped at: " + ending.entry + "\n");
+  std::vector<Error> errors;
+  for (const Kind kind : kKinds) {
+    ReportFile* out = fileOf(reports, kind);
+    // What standard output was handed stays said.
+    if (!out || out->failed || (toStandardOutput(*out) && out->finished)) continue;
+    Error error = endGuarded(reports, kind, ending);
+    if (!error && !toStandardOutput(*out)) error = commitReportFile(*out);
+    if (error) errors.push_back(std::move(error));
   }
   return errors;
 }

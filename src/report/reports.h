@@ -45,8 +45,16 @@ Error reportGone(Reports& reports, const std::vector<std::string_view>& gone, bo
 // Something wrong with the run as a whole, which turns the verdict to
 // "Error": a line before the verdict line, and in every report.
 Error reportRunFinding(Reports& reports, const std::string& finding);
-// Completes every report but the verdict line and puts the report files in
-// place; `problem` is the fatal report's error when the verdict is kFatal.
-// Hands back, for each report that could not be finished or put in place,
-// why: the run then ends on it, and an older report at its path stays.
-std::vector<Error> finishReports(Reports& reports, Verdict verdict, Error problem = {});
+// Completes every report but the verdict line with `verdict`, kOk or kError,
+// so that none says so before nothing else can make the run fatal: every
+// report file is written before any is put in place, and all are in place
+// before the report on standard output, if any, is completed. Hands back,
+// for each report that could not be finished or put in place, why: the run
+// then ends on it, and an older report at its path stays.
+std::vector<Error> finishReports(Reports& reports, Verdict verdict);
+// Completes every report that can still be written with verdict "fatal" and
+// `problem`, the fatal report's error: those not finished yet, and those
+// finished with another verdict, in place or not, written again. Hands back
+// why any could not be; an older report at its path stays, except where one
+// of this run's is already in place.
+std::vector<Error> finishReportsFatally(Reports& reports, const Error& problem);
