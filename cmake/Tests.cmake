@@ -23,6 +23,7 @@ set(PLATFORM_TESTS
   src/platform/crc32_test.cc
   src/platform/glob_test.cc
   src/platform/path_test.cc
+  src/platform/utf8_test.cc
 )
 if(WIN32)
   list(APPEND PLATFORM_TESTS
@@ -51,6 +52,7 @@ add_unit_tests(report
   src/report/baseline_test.cc
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
+  src/report/name_hex_test.cc
   src/report/text_report_test.cc
 )
 add_unit_tests(checking src/options_test.cc)

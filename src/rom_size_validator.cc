@@ -120,12 +120,19 @@ ResultSink readiedSink(Stages& stages, Reports& reports) {
 }
 
 // The images of the baseline that the run did not find fail it only when
-// -strict asks for a complete sweep.
+// -strict asks for a complete sweep. A baseline that shares no image with
+// the run fails it in any case: nothing was compared, and a budget on growth
+// would pass every image as new.
 Result<bool> reportGoneImages(const Options& options, const Stages& stages, Reports& reports) {
   if (!stages.baseline) return {true, {}};
   const std::vector<std::string_view> gone = goneImages(*stages.baseline);
   const bool failing = options.strict && !gone.empty();
-  return {!failing, reportGone(reports, gone, failing)};
+  if (const Error lost = reportGone(reports, gone, failing)) return {false, lost};
+  if (!sharesNoImage(*stages.baseline)) return {!failing, {}};
+  const std::string& checked = options.romFile.empty() ? options.romDir : options.romFile;
+  return {false,
+          reportRunFinding(reports, "baseline " + options.baselinePath + " shares no image with " +
+                                        checked + ", so nothing was compared with it")};
 }
 
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "fixture.h"
+#include "platform/utf8.h"
 
 namespace {
 
@@ -103,6 +104,50 @@ TEST_F(PosixEndToEnd, BaselineFromASlowPipeIsReadToItsEnd) {
     EXPECT_EQ(outcome.err, "") << script;
     EXPECT_EQ(outcome.status, 0) << script;
   }
+}
+
+// A name that is not UTF-8, as Linux allows: the JSON report keeps its
+// bytes beside the U+FFFD it reads with, so the next run matches it whether
+// it stayed, grew or went.
+TEST_F(PosixEndToEnd, BaselineMatchesANameThatIsNotUtf8ByItsBytes) {
+  const std::string name = "b\xff.trx";
+  const std::string readable = "b" + std::string(kReplacementCharacter) + ".trx";
+  const std::string products = catalogue();
+  writeImage(dir / "r" / name, "DEMO-1", 1024000);
+  writeImage(dir / "r" / "a.trx", "DEMO-1", 1024000);
+  run({"-c", products, "-d", "r", "-json", "base.json"});
+  const nlohmann::json image =
+      nlohmann::json::parse(contentOf(utf8(dir / "base.json")))["images"][1];
+  EXPECT_EQ(image["relativePath"], readable);
+  EXPECT_EQ(image["relativePathHex"], "62ff2e747278");
+  EXPECT_EQ(image["path"], "r/" + readable);
+  EXPECT_EQ(image["pathHex"], "722f62ff2e747278");
+  EXPECT_EQ(image["rom"], readable);
+  EXPECT_EQ(image["romHex"], "62ff2e747278");
+  EXPECT_FALSE(image.contains("productIdHex"));
+  const std::string unchanged = sizes("16000", "1000 ", "15000") + "Change       : 0     KiB\n";
+  const Outcome same = run({"-strict", "-c", products, "-d", "r", "-baseline", "base.json"});
+  EXPECT_EQ(same.out,
+            block("a.trx", "DEMO-1", unchanged) + block(name, "DEMO-1", unchanged) + "OK\n");
+  EXPECT_EQ(same.status, 0);
+  writeImage(dir / "r" / name, "DEMO-1", 1024000 + 2048);
+  const Outcome grown =
+      run({"-c", products, "-d", "r", "-baseline", "base.json", "-max-growth", "1KiB"});
+  EXPECT_EQ(grown.out,
+            block("a.trx", "DEMO-1", unchanged) +
+                block(name, "DEMO-1",
+                      sizes("16000", "1002 ", "14998") + "Change       : +2    KiB\n" +
+                          "Err: grew by 2 KiB, more than the 1 KiB allowed by -max-growth\n") +
+                "Error\n");
+  EXPECT_EQ(grown.status, kErrorStatus);
+  fs::remove(dir / "r" / name);
+  const Outcome gone =
+      run({"-c", products, "-d", "r", "-baseline", "base.json", "-json", "now.json"});
+  EXPECT_EQ(gone.out, block("a.trx", "DEMO-1", unchanged) + "Err: " + readable +
+                          ": in the baseline, not found\nOK\n");
+  const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(dir / "now.json")));
+  EXPECT_EQ(report["gone"], nlohmann::json::array({readable}));
+  EXPECT_EQ(report["goneHex"], nlohmann::json::array({"62ff2e747278"}));
 }
 
 TEST_F(PosixEndToEnd, EndlessCatalogueIsRefusedAtOnce) {

@@ -1,10 +1,12 @@
 // The reports for build pipelines: JSON, JUnit, the -v lines and -version.
+#include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
 #include "options.h"
+#include "platform/utf8.h"
 #include "report/junit_report.h"
 #include "report/markdown_report.h"
 
@@ -515,11 +517,78 @@ TEST_F(Baselines, MaxGrowthFailsAnImageThatGrewMore) {
   }
 }
 
+// A baseline made from the folder above shares no image with the run: had
+// it passed, every image would be new, and no growth ever too much.
+TEST_F(Baselines, FromAnotherFolderFailTheRun) {
+  writeImage(dir / "out" / "release" / "a.trx", "DEMO-1", 1024000);
+  run({"-c", products, "-d", "out", "-json", "out.json"});
+  writeImage(dir / "out" / "release" / "a.trx", "DEMO-1", 2048000);
+  const std::string finding =
+      "baseline out.json shares no image with out/release, so nothing was compared with it";
+  for (const bool strict : {false, true}) {
+    std::vector<std::string> arguments{"-c",       products,      "-d", "out/release", "-baseline",
+                                       "out.json", "-max-growth", "1",  "-json",       "now.json"};
+    if (strict) arguments.emplace_back("-strict");
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.out,
+              block("a.trx", "DEMO-1", sizes("16000", "2000 ", "14000") + "Change       : new\n") +
+                  "Err: release/a.trx: in the baseline, not found\nErr: " + finding + "\nError\n")
+        << strict;
+    EXPECT_EQ(outcome.err, "");
+    EXPECT_EQ(outcome.status, kErrorStatus);
+    EXPECT_EQ(jsonAt(dir / "now.json")["findings"], Json::array({finding}));
+  }
+  // A baseline without images has nothing to share.
+  writeFile(dir / "none.json", R"({"tool":"rom-size-validator","images":[],"verdict":"OK"})");
+  const Outcome empty = run({"-c", products, "-d", "out/release", "-baseline", "none.json"});
+  EXPECT_TRUE(empty.out.ends_with("Change       : new\n" + std::string(kClosing) + "OK\n"))
+      << empty.out;
+  EXPECT_EQ(empty.status, 0);
+}
+
+// The baseline's text reaches the terminal only as text; an image this run
+// could not check has no change since it.
+TEST_F(Baselines, NameWhatIsGoneAsTextAndGiveNoChangeToWhatWasNotChecked) {
+  writeFile(
+      dir / "hostile.json",
+      R"({"tool":"rom-size-validator","images":[)"
+      R"({"relativePath":"a.trx","size":1024000,"outcome":"fits"},)"
+      R"({"relativePath":"\u001b]0;owned\u0007\u001b[2J\u009b0m.trx","size":1,"outcome":"fits"}],)"
+      R"("verdict":"OK"})");
+  writeFile(dir / "r" / "a.trx", "");
+  const Outcome outcome = run({"-c", products, "-d", "r", "-baseline", "hostile.json",
+                               "-keep-going", "-json", "now.json", "-junit", "now.xml"});
+  const std::string replaced(kReplacementCharacter);
+  EXPECT_EQ(
+      outcome.out,
+      notChecked("a.trx", fs::path("r") / "a.trx", "empty file") +
+          block("b.trx", "DEMO-1", sizes("16000", "1992 ", "14008") + "Change       : new\n") +
+          block("d.trx", "DEMO-1", sizes("16000", "4    ", "15996") + "Change       : new\n") +
+          "Err: " + replaced + "]0;owned" + replaced + replaced + "[2J" + replaced +
+          "0m.trx: in the baseline, not found\nError\n");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  const Json image = jsonAt(dir / "now.json")["images"][0];
+  EXPECT_EQ(image["outcome"], "not-checked");
+  EXPECT_EQ(image["baselineSize"], 1024000);
+  EXPECT_EQ(image["change"], nullptr);
+  const std::string junit = contentOf(utf8(dir / "now.xml"));
+  EXPECT_EQ(junit.find("name=\"change\""), std::string::npos) << junit;
+}
+
 TEST_F(Baselines, ThatCannotServeAreFatal) {
-  writeFile(dir / "old.json",
-            R"({"tool":"rom-size-validator","images":[{"path":"r/a.trx","size":1024000}]})");
+  writeFile(dir / "old.json", R"({"tool":"rom-size-validator","images":[)"
+                              R"({"path":"r/a.trx","size":1024000}],"verdict":"OK"})");
   writeFile(dir / "other.json", R"({"images":[]})");
   writeFile(dir / "broken.json", R"({"tool":"rom-size-validator","images":[)");
+  // A run that ended early lists only the images before its end.
+  writeFile(dir / "cut" / "a.trx", "");
+  run({"-c", products, "-d", "cut", "-json", "fatal.json"});
+  // A size that would overflow the change, and in the release build passed
+  // -max-growth with a change of +9007199254741089 KiB.
+  writeFile(dir / "huge.json",
+            R"({"tool":"rom-size-validator","images":[)"
+            R"({"relativePath":"a.trx","size":-9223372036854775808,"outcome":"fits"}],)"
+            R"("verdict":"OK"})");
   const std::pair<const char*, std::string> cases[] = {
       {"old.json",
        "baseline old.json: written by a version without relativePath, which images are matched "
@@ -527,17 +596,51 @@ TEST_F(Baselines, ThatCannotServeAreFatal) {
       {"other.json", "baseline other.json: not a JSON report of rom-size-validator\n"},
       {"broken.json", "baseline broken.json: not a JSON report of rom-size-validator\n"},
       {"products.json", "baseline products.json: not a JSON report of rom-size-validator\n"},
+      {"fatal.json",
+       "baseline fatal.json: written by a run that ended early (verdict fatal), so images may be "
+       "missing from it; make it with a run that ends in OK or Error\n"},
+      {"huge.json",
+       "baseline huge.json: images[0] \"a.trx\": size must be an integer from 0 to "
+       "9223372036854775807, not -9223372036854775808\n"},
   };
   writeFile(dir / "products.json", kDemoCatalogue);
   for (const auto& [baseline, message] : cases) {
-    const Outcome outcome = run({"-c", products, "-d", "r", "-baseline", baseline});
+    const Outcome outcome =
+        run({"-c", products, "-d", "r", "-baseline", baseline, "-max-growth", "1"});
     EXPECT_EQ(outcome.out, "");
     EXPECT_EQ(fatalMessage(outcome.err), message);
     EXPECT_EQ(outcome.status, 1);
   }
-  const Outcome missing = run({"-c", products, "-d", "r", "-baseline", "missing.json"});
-  EXPECT_TRUE(fatalMessage(missing.err).starts_with("open missing.json: ")) << missing.err;
-  EXPECT_EQ(missing.status, 1);
+  // The system's words, about the baseline as such.
+  fs::create_directory(dir / "t1");
+  for (const char* baseline : {"missing.json", "t1"}) {
+    const Outcome outcome = run({"-c", products, "-d", "r", "-baseline", baseline});
+    const std::string message = fatalMessage(outcome.err);
+    EXPECT_TRUE(message.starts_with("open baseline " + std::string(baseline) + ": ") ||
+                message.starts_with("read baseline " + std::string(baseline) + ": "))
+        << outcome.err;
+    EXPECT_EQ(outcome.status, 1);
+  }
+}
+
+// The largest size a baseline may hold meets every report's arithmetic
+// (the sanitizer build runs this too).
+TEST_F(Baselines, TakeTheLargestSizeWithoutOverflow) {
+  writeFile(dir / "largest.json",
+            R"({"tool":"rom-size-validator","images":[)"
+            R"({"relativePath":"a.trx","size":9223372036854775807,"outcome":"fits"}],)"
+            R"("verdict":"OK"})");
+  const Outcome outcome =
+      run({"-c", products, "-d", "r", "-baseline", "largest.json", "-max-growth", "1%", "-json",
+           "now.json", "-junit", "now.xml", "-markdown", "now.md"});
+  EXPECT_TRUE(outcome.out.starts_with(
+      block("a.trx", "DEMO-1",
+            sizes("16000", "1120 ", "14880") + "Change       : -9007199254739871 KiB\n")))
+      << outcome.out;
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(jsonAt(dir / "now.json")["images"][0]["change"],
+            1146880 - std::numeric_limits<std::int64_t>::max());
 }
 
 TEST_F(Reports, VerboseLinesStandAroundTheBlocks) {

@@ -123,6 +123,36 @@ TEST(ApplyBudgets, FailsAnImageWithLessFreeSpaceThanAsked) {
   }
 }
 
+// Between the extremes of what a file and a baseline can hold, in every kind
+// of amount: nothing overflows (the sanitizer build runs this), and growth
+// fails only where there is some beyond what is allowed.
+TEST(ApplyBudgets, MeasuresGrowthBetweenTheLargestSizes) {
+  constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  const struct {
+    std::int64_t size;
+    std::int64_t baselineSize;
+    const char* maxGrowth;
+    bool grewTooMuch;
+  } cases[] = {
+      {kLargest, 0, "0", true},
+      {kLargest, 0, "1000000%", true},
+      {kLargest, 0, "8GiB", true},
+      {0, kLargest, "0", false},
+      {0, kLargest, "1000000%", false},
+      {kLargest, kLargest, "0", false},
+      {kLargest, 1, "1000000%", true},
+      {kLargest, kLargest - 1, "1", false},
+      {kLargest, kLargest / 2 + 1, "100%", false},
+  };
+  for (const auto& c : cases) {
+    ImageResult result = fitting(c.size);
+    result.baselineSize = c.baselineSize;
+    applyBudgets({.maxGrowth = parseAmount(c.maxGrowth)}, result);
+    EXPECT_EQ(result.outcome == ImageOutcome::kGrewTooMuch, c.grewTooMuch)
+        << c.size << " " << c.baselineSize << " " << c.maxGrowth;
+  }
+}
+
 // A failure that is worse keeps its outcome; the budget only adds its own.
 TEST(ApplyBudgets, LeavesOtherFailuresTheirOutcome) {
   const Budgets budgets{.minFree = parseAmount("5%")};

@@ -70,6 +70,13 @@ using ResultSink = std::function<Result<bool>(ImageResult&)>;
 // sink has it: only what depends on the result alone.
 using ResultHook = std::function<void(ImageResult&)>;
 
+// The change in bytes since the baseline, when both sizes are known: an
+// image that could not be checked has no size to compare.
+inline std::optional<std::int64_t> changeSinceBaseline(const ImageResult& result) {
+  if (!result.baselineSize || result.outcome == ImageOutcome::kNotChecked) return std::nullopt;
+  return result.size - *result.baselineSize;
+}
+
 // "1 byte", "2 bytes".
 inline std::string byteCount(std::int64_t count) {
   return std::to_string(count) + (count == 1 ? " byte" : " bytes");

@@ -35,3 +35,29 @@ std::size_t utf8SequenceLength(std::string_view text, std::size_t at) {
   }
   return length;
 }
+
+bool isUtf8(std::string_view text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = utf8SequenceLength(text, at);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+bool isControlCharacter(std::string_view sequence) {
+  if (sequence.size() == 1) {
+    const auto byte = static_cast<unsigned char>(sequence[0]);
+    return byte < 0x20 || byte == 0x7F;
+  }
+  // U+0080 to U+009F: 0xC2, then 0x80 to 0x9F.
+  return sequence.size() == 2 && sequence[0] == '\xC2' &&
+         static_cast<unsigned char>(sequence[1]) <= 0x9F;
+}
+
+std::string visibleText(std::string_view text) {
+  std::string visible;
+  visible.reserve(text.size());
+  forEachVisible(text, [&](std::string_view character) { visible += character; });
+  return visible;
+}

@@ -9,8 +9,9 @@
 #include "image/image_result.h"
 #include "platform/error.h"
 
-// The sizes of an earlier run's images, from its JSON report, by the path
-// below the swept directory; what this run finds is matched against them.
+// The sizes of an earlier run's images, from its JSON report, by the exact
+// bytes of the path below the swept directory; what this run finds is
+// matched against them. Each path stands once.
 // A report of many images stays small in memory: the paths lie end to end
 // in one string, and an index in their byte order finds one by halving.
 struct Baseline {
@@ -24,7 +25,9 @@ struct Baseline {
   std::vector<bool> found;            // by this run, of each image
 };
 
-// `report` is read from `path`, which names it in errors.
+// `report` is read from `path`, which names it in errors. Only a complete
+// report of this program serves: one that ended early is refused, and so is
+// one with an image whose size is no byte count.
 Result<Baseline> parseBaseline(std::istream& report, const std::string& path);
 // Reads the report a piece at a time, never whole.
 Result<Baseline> readBaseline(const std::string& path);
@@ -35,3 +38,6 @@ void compareWithBaseline(Baseline& baseline, ImageResult& result);
 // The paths of the baseline's images that no result matched, in its order,
 // as the baseline holds them.
 std::vector<std::string_view> goneImages(const Baseline& baseline);
+// Yes when the baseline has images and the run matched none of them: it was
+// made from another folder, and nothing could be compared.
+bool sharesNoImage(const Baseline& baseline);

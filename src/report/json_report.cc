@@ -1,7 +1,10 @@
 #include "report/json_report.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include "platform/utf8.h"
+#include "report/name_hex.h"
 #include "report/text_report.h"
 #include "report/version.h"
 
@@ -12,6 +15,13 @@ using Json = nlohmann::ordered_json;
 // Names need not be UTF-8; the report always is.
 std::string dumped(const Json& value) {
   return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+// A name as it reads, and beside it, when it is not UTF-8 and so reads with
+// U+FFFD, its exact bytes under `key` and "Hex": a later run matches those.
+void addName(Json& object, const std::string& key, const std::string& name) {
+  object[key] = name;
+  if (!isUtf8(name)) object[key + "Hex"] = hexOf(name);
 }
 
 // An object's members without its braces, to frame a document that is
@@ -54,27 +64,38 @@ const char* outcomeName(ImageOutcome outcome) {
 }
 
 Json imageJson(const ImageResult& result) {
-  Json image = {{"path", result.path},
-                {"relativePath", result.relativePath},
-                {"rom", result.name},
-                {"productId", result.productId},
-                {"size", result.size},
-                {"maxRomSize", nullptr},
-                {"freeSize", nullptr},
-                {"outcome", outcomeName(result.outcome)},
-                {"findings", failureTexts(result)},
-                {"reason", nullptr}};
+  Json image = Json::object();
+  addName(image, "path", result.path);
+  addName(image, "relativePath", result.relativePath);
+  addName(image, "rom", result.name);
+  addName(image, "productId", result.productId);
+  image.update(Json{{"size", result.size},
+                    {"maxRomSize", nullptr},
+                    {"freeSize", nullptr},
+                    {"outcome", outcomeName(result.outcome)},
+                    {"findings", failureTexts(result)},
+                    {"reason", nullptr}});
   if (result.outcome == ImageOutcome::kNotChecked) image["reason"] = result.reason;
   if (result.maxRomSize) {
     image["maxRomSize"] = *result.maxRomSize;
     image["freeSize"] = *result.maxRomSize - result.size;
   }
   if (result.compared) {
+    const std::optional<std::int64_t> change = changeSinceBaseline(result);
     image["baselineSize"] = result.baselineSize ? Json(*result.baselineSize) : Json(nullptr);
-    image["change"] =
-        result.baselineSize ? Json(result.size - *result.baselineSize) : Json(nullptr);
+    image["change"] = change ? Json(*change) : Json(nullptr);
   }
   return image;
+}
+
+// Beside the names, when any of them is not UTF-8, the exact bytes of each in
+// the same order (null for one that is).
+void addGone(Json& tail, const std::vector<std::string>& gone) {
+  tail["gone"] = gone;
+  if (std::ranges::all_of(gone, isUtf8)) return;
+  Json& hex = tail["goneHex"] = Json::array();
+  for (const std::string& path : gone)
+    hex.push_back(isUtf8(path) ? Json(nullptr) : Json(hexOf(path)));
 }
 
 Error writeHead(JsonReport& report) {
@@ -92,8 +113,9 @@ Error writeHead(JsonReport& report) {
 
 void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings) {
-  Json catalogue = {
-      {"path", origin.path}, {"foundBy", sourceName(origin.foundBy)}, {"products", products}};
+  Json catalogue = Json::object();
+  addName(catalogue, "path", origin.path);
+  catalogue.update(Json{{"foundBy", sourceName(origin.foundBy)}, {"products", products}});
   if (findings) {
     Json& list = catalogue["findings"] = Json::array();
     for (const Finding& finding : *findings) {
@@ -122,7 +144,7 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
   }
   report.bodyEnd = report.out.written;
   Json tail = Json::object();
-  if (report.gone) tail["gone"] = *report.gone;
+  if (report.gone) addGone(tail, *report.gone);
   tail.update(Json{{"counts",
                     {{"images", counts.images},
                      {"fits", counts.fits},
@@ -137,7 +159,8 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                    {"findings", report.findings},
                    {"verdict", verdictName(verdict)},
                    {"error", problem ? Json(problem.text) : Json(nullptr)},
-                   {"errorPath", entry.empty() ? Json(nullptr) : Json(entry)}});
+                   {"errorPath", nullptr}});
+  if (!entry.empty()) addName(tail, "errorPath", entry);
   writeReport(report.out, "]," + members(tail) + "}\n");
   return endReportFile(report.out);
 }

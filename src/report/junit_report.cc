@@ -26,7 +26,8 @@ std::string properties(const ImageResult& result) {
     add("maximum", *result.maxRomSize);
     add("free", *result.maxRomSize - result.size);
   }
-  if (result.baselineSize) add("change", result.size - *result.baselineSize);
+  if (const std::optional<std::int64_t> change = changeSinceBaseline(result))
+    add("change", *change);
   return text + "    </properties>\n";
 }
 

@@ -20,19 +20,6 @@ constexpr std::int64_t kBarCells = 10;
 enum Section : std::size_t { kFailing, kGone, kCatalogue, kRun, kPassing };
 constexpr std::array<char, MarkdownReport::kSections> kTags = {'F', 'G', 'C', 'R', 'P'};
 
-// Calls `add` with each character of `text` that a line can show, as its
-// UTF-8 sequence, and U+FFFD for each one it cannot.
-template <typename Add>
-void forEachVisible(std::string_view text, Add add) {
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = utf8SequenceLength(text, at);
-    const auto first = static_cast<unsigned char>(text[at]);
-    const bool control = first < 0x20 || first == 0x7F;
-    add(length == 0 || control ? kReplacementCharacter : text.substr(at, length));
-    at += std::max<std::size_t>(length, 1);
-  }
-}
-
 Error spillLine(MarkdownReport& report, Section section, std::string_view line) {
   ++report.lines[section];
   std::string tagged(1, kTags[section]);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/console.h"
+#include "platform/utf8.h"
 #include "report/text_report.h"
 
 namespace {
@@ -162,8 +163,11 @@ Error reportGone(Reports& reports, const std::vector<std::string_view>& gone, bo
   Error lost;
   for (const std::string_view path : gone) {
     if (reports.junit && failing) addGoneCase(*reports.junit, path);
-    if (reports.text && !lost)
-      lost = printOut("Err: " + std::string(path) + ": in the baseline, not found\n");
+    // The baseline's text, which may hold anything: never a control
+    // character to the terminal.
+    if (reports.text && !lost) {
+      lost = printOut("Err: " + visibleText(path) + ": in the baseline, not found\n");
+    }
   }
   return lost ? lost : unwritten;
 }
