@@ -293,6 +293,10 @@ Error checkReplaceable(const std::string& path) {
   return {};
 }
 
+std::string finalPath(const std::string& path) { return finalName(path).value; }
+
+bool sameName(const std::string& a, const std::string& b) { return a == b; }
+
 // The name is armed before the file exists, so that no signal finds a file
 // it does not know of.
 Result<Replacement> createReplacement(const std::string& path) {
