@@ -676,7 +676,8 @@ TEST_F(PosixEndToEnd, ClosedStandardStreamNeverReceivesAReport) {
 // A report path that is a link is written to where the link leads, however
 // many links on, and the links stay: a regular file there is replaced, in
 // its own folder, and a name not yet there is made. A link to what cannot
-// take a report, a device or a directory, is refused before any image.
+// take a report, a device or a directory, is refused before any image, as
+// is the file a standard stream goes to.
 TEST_F(PosixEndToEnd, ReportPathThatIsALinkWritesWhereItLeads) {
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
   fs::create_directories(dir / "kept");
@@ -705,6 +706,9 @@ TEST_F(PosixEndToEnd, ReportPathThatIsALinkWritesWhereItLeads) {
       {"to-device.json", "not a regular file"},
       {"to-folder.json", "Is a directory"},
       {"loop.json", "Too many levels of symbolic links"},
+      // standard output goes to a file here, which the report would replace
+      {"/dev/stdout", "the file standard output goes to"},
+      {"/dev/stderr", "the file standard error goes to"},
   };
   for (const auto& [link, reason] : refused) {
     const Outcome outcome = run({"-c", catalogue(), "-f", "fw.trx", "-json", link});

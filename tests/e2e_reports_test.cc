@@ -1,4 +1,5 @@
 // The reports for build pipelines: JSON, JUnit, the -v lines and -version.
+#include <cctype>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -17,6 +18,13 @@
 namespace {
 
 using Json = nlohmann::json;
+
+#ifdef _WIN32
+std::string upperCase(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+#endif
 
 class Reports : public EndToEnd {
  protected:
@@ -195,7 +203,24 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
        "-junit and -markdown name the same file: r.json"},
       {{"-json", "old.xml", "-markdown", "link.xml"},
        "-json and -markdown name the same file: link.xml"},
+#ifdef _WIN32
+      // Names the system takes for one: in another letter case, with the
+      // trailing dots and spaces it drops.
+      {{"-json", "r.json", "-junit", "R.JSON"}, "-json and -junit name the same file: R.JSON"},
+      {{"-json", "r.json", "-junit", "r.json."}, "-json and -junit name the same file: r.json."},
+      {{"-json", "r.json ", "-junit", "r.json"}, "-json and -junit name the same file: r.json"},
+      {{"-json", json, "-markdown", upperCase(json)},
+       "-json and -markdown name the same file: " + upperCase(json)},
+#else
+      // A link to a name not there yet: the report would be written there.
+      {{"-json", "to-new.json", "-junit", "kept/new.json"},
+       "-json and -junit name the same file: kept/new.json"},
+#endif
   };
+#ifndef _WIN32
+  fs::create_directories(dir / "kept");
+  fs::create_symlink("kept/new.json", dir / "to-new.json");
+#endif
   const std::string products = catalogue();
   for (const auto& [reports, message] : cases) {
     std::vector<std::string> arguments{"-c", products, "-f", utf8(dir / "fw.trx")};
@@ -205,6 +230,7 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
     EXPECT_EQ(outcome.err, message + "\n" + usageText(utf8(program)));
     EXPECT_EQ(outcome.status, 2) << message;
     EXPECT_FALSE(fs::exists(dir / "r.json")) << message;
+    EXPECT_FALSE(fs::exists(dir / "kept" / "new.json")) << message;
     EXPECT_EQ(contentOf(utf8(dir / "old.xml")), "an older report");
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
   }

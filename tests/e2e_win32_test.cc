@@ -215,6 +215,38 @@ TEST_F(WindowsEndToEnd, NamesThatWin32PathsWouldChangeAreCheckedAsListed) {
   EXPECT_EQ(outcome.status, kErrorStatus);
 }
 
+// A path given that ends in a dot or a space names that very entry, as the
+// entries a sweep lists do, never the one Win32 paths would trim it to; here
+// that one fits where the one named is too large.
+TEST_F(WindowsEndToEnd, GivenNameEndingInADotOrASpaceIsOpenedAsGiven) {
+  const fs::path top = literal(dir);
+  const std::int64_t tooBig = kDemoMax + 1024;
+  writeImage(top / "roms" / "fw.trx", "DEMO-1", 14680064);
+  writeImage(top / "roms." / "fw.trx", "DEMO-1", tooBig);
+  writeImage(top / "roms " / "fw.trx", "DEMO-1", tooBig);
+  writeImage(top / "fw.trx", "DEMO-1", 14680064);
+  writeImage(top / "fw.trx.", "DEMO-1", tooBig);
+  writeImage(top / "fw.trx ", "DEMO-1", tooBig);
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"-d", "roms."}, "fw.trx"},
+      {{"-d", "roms "}, "fw.trx"},
+      {{"-d", utf8(dir) + "\\roms."}, "fw.trx"},
+      {{"-f", "fw.trx."}, "fw.trx."},
+      {{"-f", "fw.trx "}, "fw.trx "},
+      {{"-f", withSlashes(utf8(dir)) + "/fw.trx."}, "fw.trx."},
+  };
+  const std::string products = catalogue();
+  for (const auto& [given, rom] : cases) {
+    std::vector<std::string> arguments{"-c", products};
+    arguments.insert(arguments.end(), given.begin(), given.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.out, block(rom, "DEMO-1", sizes("16000", "16001", "-1   ")) + "Error\n")
+        << given.back();
+    EXPECT_EQ(outcome.err, "") << given.back();
+    EXPECT_EQ(outcome.status, kErrorStatus) << given.back();
+  }
+}
+
 // Holds a file the way a virus scanner or a build step closing it might:
 // shared with nobody.
 HANDLE heldUnshared(const fs::path& path) {

@@ -280,6 +280,22 @@ Error closeFile(File& file) {
   return {};
 }
 
+// A report put in place of the file a standard stream writes to (as
+// `-json /dev/stdout > out.txt` would) leaves the stream writing to a file
+// that is gone; "-" is how a report goes to standard output.
+Error checkNoStreamsFile(const std::string& path, const struct stat& status) {
+  for (const Stream stream : {Stream::kOut, Stream::kErr}) {
+    struct stat streamStatus {};
+    const int fd = stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO;
+    if (::fstat(fd, &streamStatus) == 0 && streamStatus.st_dev == status.st_dev &&
+        streamStatus.st_ino == status.st_ino) {
+      std::string text = "the file " + std::string(streamName(stream)) + " goes to";
+      return {"open " + path + ": " + text, std::move(text)};
+    }
+  }
+  return {};
+}
+
 Error checkReplaceable(const std::string& path) {
   struct stat status {};
   // What cannot be reached is said when the file is created.
@@ -290,8 +306,12 @@ Error checkReplaceable(const std::string& path) {
   }
   if (!S_ISREG(status.st_mode))
     return {"open " + path + ": not a regular file", "not a regular file"};
-  return {};
+  return checkNoStreamsFile(path, status);
 }
+
+std::string finalPath(const std::string& path) { return finalName(path).value; }
+
+bool sameName(const std::string& a, const std::string& b) { return a == b; }
 
 // The name is armed before the file exists, so that no signal finds a file
 // it does not know of.

@@ -19,13 +19,23 @@ namespace platform {
 const PathRules kPathRules = PathRules::kWindows;
 const char* const kHomeVariable = "USERPROFILE";
 
+std::wstring literalForm(std::wstring_view full) {
+  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) return std::wstring(full);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC" + std::wstring(full.substr(1));
+  return L"\\\\?\\" + std::wstring(full);
+}
+
 std::wstring longPathForm(const std::wstring& given, std::wstring_view full) {
   constexpr std::size_t kShortEnough = MAX_PATH - 12;  // what CreateDirectory allows
   const bool fits = given.size() < kShortEnough && full.size() < kShortEnough;
   if (fits || full.empty() || given.starts_with(L"\\\\?\\")) return given;
-  if (full.starts_with(L"\\\\.\\") || full.starts_with(L"\\\\?\\")) return std::wstring(full);
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC" + std::wstring(full.substr(1));
-  return L"\\\\?\\" + std::wstring(full);
+  return literalForm(full);
+}
+
+bool lastNameLosesItsEnd(std::wstring_view path) {
+  const std::wstring_view name = path.substr(path.find_last_of(L"\\/:") + 1);
+  return (name.ends_with(L'.') || name.ends_with(L' ')) &&
+         name.find_first_not_of(L". ") != std::wstring_view::npos;
 }
 
 bool listingEnded(DWORD code, bool firstBatch) {
@@ -109,6 +119,21 @@ std::wstring systemPath(const std::string& path) {
   return longPathForm(wide, fullPath(wide));
 }
 
+// `path` for the system to take exactly as given, as the entries a sweep
+// lists are: a last name that ends in a dot or a space (one a Linux copy or
+// WSL can make) is that name, not the one Win32 would trim it to. Its folder
+// is made full as any path is; the name joins it in the literal form.
+std::wstring literalPath(const std::string& path) {
+  const std::wstring wide = utf16(path);
+  const bool literal = wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\");
+  if (literal || !lastNameLosesItsEnd(wide)) return systemPath(path);
+  const std::string_view folder = directoryPart(path, kPathRules);
+  std::wstring full = fullPath(folder.empty() ? L"." : utf16(folder));
+  if (full.empty()) return systemPath(path);
+  if (!full.ends_with(L'\\')) full += L'\\';
+  return literalForm(full + utf16(baseName(path, kPathRules)));
+}
+
 // Shared every way, so that a file another program holds open, even for
 // writing or deleting, can still be checked.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -120,8 +145,8 @@ Result<File> fileOrError(DWORD code, HANDLE handle, std::string path, const char
 
 // Backup semantics let a directory open too, as it does on POSIX; links are
 // followed. `operation` names the failure.
-Result<File> opened(const std::string& path, DWORD access, const char* operation) {
-  const std::wstring name = systemPath(path);
+Result<File> opened(const std::wstring& name, const std::string& path, DWORD access,
+                    const char* operation) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   const DWORD code = retriedWhileHeld([&] {
     handle = CreateFileW(name.c_str(), access, kShareAll, nullptr, OPEN_EXISTING,
@@ -336,14 +361,16 @@ std::string temporaryFolder() {
 
 std::string entryPath(const File& dir, const std::string& name) { return joined(dir, name); }
 
-Result<File> openForReading(const std::string& path) { return opened(path, GENERIC_READ, "open"); }
+Result<File> openForReading(const std::string& path) {
+  return opened(literalPath(path), path, GENERIC_READ, "open");
+}
 
 Result<File> openEntry(const File& dir, const DirEntry& entry) {
   return openedEntry(dir, entry, GENERIC_READ, "open");
 }
 
 Result<File> openDirectory(const std::string& path) {
-  return openedDirectory(opened(path, GENERIC_READ, "open"));
+  return openedDirectory(opened(literalPath(path), path, GENERIC_READ, "open"));
 }
 
 Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry) {
@@ -387,7 +414,7 @@ Error closeFile(File& file) {
 // A directory, a device (NUL, CON, or nul.json where the system takes that
 // for NUL) or a read-only file cannot take a report's place.
 Error checkReplaceable(const std::string& path) {
-  Result<File> file = opened(path, FILE_READ_ATTRIBUTES, "open");
+  Result<File> file = opened(systemPath(path), path, FILE_READ_ATTRIBUTES, "open");
   if (file.error) return {};  // what cannot be reached is said when the file is created
   Error refusal;
   if (GetFileType(handleOf(file.value)) != FILE_TYPE_DISK) {
@@ -400,6 +427,22 @@ Error checkReplaceable(const std::string& path) {
   }
   closeFile(file.value);
   return refusal;
+}
+
+// What the system makes of the name: relative to the current directory of
+// its drive, "." and ".." resolved, the trailing dots and spaces of its last
+// name dropped.
+std::string finalPath(const std::string& path) {
+  const std::wstring full = fullPath(utf16(path));
+  return full.empty() ? path : utf8(full);
+}
+
+// The ordinal comparison NTFS makes, each character upper-cased alone.
+bool sameName(const std::string& a, const std::string& b) {
+  const std::wstring wideA = utf16(a);
+  const std::wstring wideB = utf16(b);
+  return CompareStringOrdinal(wideA.c_str(), static_cast<int>(wideA.size()), wideB.c_str(),
+                              static_cast<int>(wideB.size()), TRUE) == CSTR_EQUAL;
 }
 
 // Shared for deleting, so that a console's control handler can remove it

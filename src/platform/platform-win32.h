@@ -17,6 +17,12 @@ namespace platform {
 // MAX_PATH; beyond, the "\\?\" form of the full path, which has no such limit
 // and which the system takes literally.
 std::wstring longPathForm(const std::wstring& given, std::wstring_view full);
+// The "\\?\" form of the full path `full`: the system takes it literally,
+// trimming no name and taking none for a device.
+std::wstring literalForm(std::wstring_view full);
+// Whether Win32 would drop the end of `path`'s last name: the dots and
+// spaces it ends in, unless it is made of nothing else ("." and "..").
+bool lastNameLosesItsEnd(std::wstring_view path);
 
 // Whether a listing call that failed with `code` has listed everything: past
 // the last batch, or, on the first call, a directory without any entry (an

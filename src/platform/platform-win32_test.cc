@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/utf16-win32.h"
+
 namespace {
 
 using platform::FileId;
@@ -29,6 +31,26 @@ TEST(LongPathForm, DecidesOnTheFullPath) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(platform::longPathForm(c.given, c.full), c.expected) << c.given.size();
+  }
+}
+
+TEST(LastNameLosesItsEnd, OnlyANameThatEndsInADotOrASpace) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"roms.", true},
+      {L"fw.trx ", true},
+      {L"C:\\roms\\fw.trx. .", true},
+      {L"C:roms.", true},
+      {L"a/b.", true},
+      {L"fw.trx", false},
+      {L".", false},
+      {L"..", false},
+      {L"C:\\roms\\..", false},
+      {L"roms.\\fw.trx", false},
+      {L"C:\\roms\\", false},
+      {L"", false},
+  };
+  for (const auto& [path, loses] : cases) {
+    EXPECT_EQ(platform::lastNameLosesItsEnd(path), loses) << platform::utf8(path);
   }
 }
 

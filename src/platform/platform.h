@@ -131,6 +131,13 @@ struct Replacement {
 // Windows a read-only file; a link to one of them too. One that does not
 // exist yet passes.
 Error checkReplaceable(const std::string& path);
+// The name a file written at `path` finally takes: on POSIX, the one its
+// links lead to; on Windows, the full path the system makes of it, without
+// the trailing dots and spaces of its last name.
+std::string finalPath(const std::string& path);
+// Whether two paths spell one name as the file system compares names: byte
+// for byte on POSIX, without regard to letter case on Windows.
+bool sameName(const std::string& a, const std::string& b);
 // Created exclusively under a name no one can foresee, so that nothing planted
 // there (a link) is written through. Until it is put in place or discarded, a
 // signal that ends the run removes it, and the run still ends by that signal.

@@ -77,7 +77,9 @@ ReportFile::~ReportFile() { discardReportFile(*this); }
 
 bool toStandardOutput(const ReportFile& report) { return report.path == "-"; }
 
-bool nameOneFile(const std::string& a, const std::string& b) {
+bool nameOneFile(const std::string& pathA, const std::string& pathB) {
+  const std::string a = platform::finalPath(pathA);
+  const std::string b = platform::finalPath(pathB);
   const auto fileA = idOf(a);
   const auto fileB = idOf(b);
   if (fileA && fileB) return *fileA == *fileB;
@@ -85,9 +87,10 @@ bool nameOneFile(const std::string& a, const std::string& b) {
   const auto folderB = idOf(folderOf(b));
   const PathRules rules = platform::kPathRules;
   if (!fileA && !fileB && folderA && folderB) {
-    return *folderA == *folderB && baseName(a, rules) == baseName(b, rules);
+    return *folderA == *folderB &&
+           platform::sameName(std::string(baseName(a, rules)), std::string(baseName(b, rules)));
   }
-  return joinClean({a}, rules) == joinClean({b}, rules);
+  return platform::sameName(joinClean({a}, rules), joinClean({b}, rules));
 }
 
 Result<ReportFile> openReportFile(const std::string& path) {

@@ -29,9 +29,10 @@ struct ReportFile {
 };
 
 bool toStandardOutput(const ReportFile& report);
-// Whether two report paths name one file: by the system's file ids where the
-// files exist, else by those of their folders and their names, else by their
-// clean forms.
+// Whether two report paths name one file, each taken as the name a report
+// written there finally takes: by the system's file ids where the files
+// exist, else by those of their folders and their names, else by their clean
+// forms, names compared as the file system compares them.
 bool nameOneFile(const std::string& a, const std::string& b);
 // Creates the temporary file at once, so that a path that cannot be written
 // ends the run before any image is checked.
