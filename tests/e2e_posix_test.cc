@@ -253,6 +253,84 @@ TEST_F(PosixEndToEnd, OpenFileLimitChangesNoResult) {
   EXPECT_EQ(many.status, kErrorStatus);
 }
 
+// `folders` folders of `images` images that fit under `root`, each name
+// `padding` characters longer than it need be, since the memory the reports
+// take grows with the names; gives what a sweep prints for them.
+std::string writeFittingTree(const fs::path& root, int folders, int images, std::size_t padding) {
+  std::string report;
+  for (int folder = 0; folder < folders; ++folder) {
+    const fs::path at = root / std::string("d").append(std::to_string(folder)).append(padding, 'x');
+    for (int image = 0; image < images; ++image) {
+      const std::string name =
+          std::string("fw").append(std::to_string(1000 + image)).append(padding, 'z') + ".trx";
+      writeImage(at / name, "DEMO-1", 14680064);
+      report += block(name, "DEMO-1", kDemoFits);
+    }
+  }
+  return report + "OK\n";
+}
+
+std::vector<std::string> withThreeReports(const fs::path& dir, std::vector<std::string> arguments) {
+  for (const char* report : {"-json", "-junit", "-markdown"}) {
+    arguments.push_back(report);
+    arguments.push_back(utf8(dir / (report + 1)));
+  }
+  return arguments;
+}
+
+// Under an open-file limit that one image at a time keeps within, a folder
+// that cannot be opened while the checks ahead hold their own folders and
+// images is opened again once the results before it are reported: each
+// folder is swept as one image at a time sweeps it.
+TEST_F(PosixEndToEnd, OpenFileLimitChangesNoFolder) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes need more than 11 open files";
+#endif
+  const std::string expected = writeFittingTree(dir / "roms", 4, 50, 0);
+  // Nothing inherited takes a descriptor: the standard three, the three
+  // reports, the top folder and one below it leave room for one image.
+  const Outcome outcome = runThrough(
+      "/bin/bash",
+      {"-c", R"(exec 3>&- 4>&- 5>&- 6>&- 7>&- 8>&- 9>&-; )"
+             R"(ulimit -n 11 && exec "$0" "$@")"},
+      withThreeReports(dir, {"-keep-going", "-c", catalogue(), "-d", utf8(dir / "roms")}));
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(nlohmann::json::parse(contentOf(utf8(dir / "json")))["verdict"], "OK");
+}
+
+// Under an address-space limit that one image at a time keeps within with a
+// few MiB to spare, the pool takes none of the room the reports need: its
+// threads have small stacks, where the system's default (8 MiB each) would
+// not fit beside them.
+TEST_F(PosixEndToEnd, AddressSpaceLimitChangesNoResult) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
+#endif
+  const std::string expected = writeFittingTree(dir / "roms", 2, 800, 200);
+  const std::vector<std::string> arguments =
+      withThreeReports(dir, {"-keep-going", "-c", catalogue(), "-d", utf8(dir / "roms")});
+  const auto limited = [](std::int64_t kib) {
+    return "ulimit -v " + std::to_string(kib) + R"( && exec "$0" "$@")";
+  };
+  // The least that one image at a time needs, to within 512 KiB.
+  std::int64_t enough = 131072;
+  std::int64_t tooLittle = 8192;
+  std::vector<std::string> oneAtATime = {"-j", "1"};
+  oneAtATime.insert(oneAtATime.end(), arguments.begin(), arguments.end());
+  ASSERT_EQ(runInShell(limited(enough), oneAtATime).status, 0);
+  while (enough - tooLittle > 512) {
+    const std::int64_t middle = (enough + tooLittle) / 2;
+    (runInShell(limited(middle), oneAtATime).status == 0 ? enough : tooLittle) = middle;
+  }
+  // Room for the most workers a pool starts, each with a stack of 64 KiB.
+  const Outcome outcome = runThrough("/bin/bash", {"-c", limited(enough + 6144)}, arguments);
+  EXPECT_EQ(outcome.out, expected);
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+}
+
 // A link is no regular file by its listing; its name counts all the same.
 TEST_F(PosixEndToEnd, StrictNotesALinkNamedInAnotherLetterCase) {
   writeImage(dir / "roms" / "real.bin", "DEMO-1", 14680064);

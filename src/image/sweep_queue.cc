@@ -34,10 +34,20 @@ constexpr auto kLookAgain = std::chrono::milliseconds(1);
 // idle are not idle, and more workers would only take them from the sweep.
 constexpr double kContended = 0.5;
 
+// A check needs little stack; each worker's default one would take the
+// address space that a limited run needs for its results.
+constexpr std::size_t kWorkerStack = std::size_t{64} * 1024;
+
 // Never below one, and never up from none, which leaves the sweep alone.
 void halve(std::atomic<std::size_t>& allowed) {
   std::size_t now = allowed.load();
   while (now > 1 && !allowed.compare_exchange_weak(now, now / 2)) {
+  }
+}
+
+void lower(std::atomic<std::size_t>& allowed, std::size_t most) {
+  std::size_t now = allowed.load();
+  while (now > most && !allowed.compare_exchange_weak(now, most)) {
   }
 }
 
@@ -53,9 +63,8 @@ SweepQueue::SweepQueue(int maxWorkers, CheckEntry check)
   window_ = std::vector<Slot>(maxWorkers_ <= 1 ? 1 : kWindow);
   if (maxWorkers_ <= 1) return;
   workers_.reserve(maxWorkers_);
-  growing_ = true;
-  grow(std::min(std::max<std::size_t>(1, cores_ - 1), maxWorkers_));
-  growing_ = growing_ && workers_.size() < maxWorkers_;
+  platform::setThreadStackSize(kWorkerStack);
+  grow(0, std::min(std::max<std::size_t>(1, cores_ - 1), maxWorkers_));
   sample_ = sampleNow();
 }
 
@@ -69,16 +78,34 @@ SweepQueue::~SweepQueue() {
   for (std::thread& worker : workers_) worker.join();
 }
 
-// A system that refuses more threads leaves the pool as it is, or without any.
-void SweepQueue::grow(std::size_t workers) {
+// From `from` workers allowed to `workers`, unless a check short of resources
+// has shrunk the pool since: allowed first, as a worker ends once it is not,
+// and after the workers of an earlier shrink have ended.
+// A system that refuses a thread, for want of memory or of threads, shrinks
+// the pool below what it has, as a check short of them does.
+void SweepQueue::grow(std::size_t from, std::size_t workers) {
+  endSpareWorkers();
+  if (!allowed_.compare_exchange_strong(from, workers)) return;
   try {
     while (workers_.size() < workers) {
       workers_.emplace_back(&SweepQueue::work, this, workers_.size());
     }
   } catch (const std::exception&) {  // no thread, or no memory for one
-    growing_ = false;
+    shortOfResources_ = true;
+    lower(allowed_, workers_.size());
+    halve(allowed_);
   }
-  allowed_ = workers_.size();
+  growing_ = !shortOfResources_ && workers_.size() < maxWorkers_;
+}
+
+// The workers a shrunk pool no longer allows end after the check they are
+// at; seeing them out gives their threads, stacks and handles back.
+void SweepQueue::endSpareWorkers() {
+  const std::size_t allowed = allowed_.load();
+  if (allowed >= workers_.size()) return;
+  { const std::lock_guard lock(sleep_); }
+  imageWaiting_.notify_all();
+  for (; workers_.size() > allowed; workers_.pop_back()) workers_.back().join();
 }
 
 bool SweepQueue::full() const { return draining_ || runStarts_ + 1 >= kMaxDirectories; }
@@ -161,6 +188,7 @@ ImageResult& SweepQueue::takeOldest() {
   runStarts_ -= oldest.startsRun;
   oldest.dir.reset();
   ++handedBack_;
+  if (allowed_.load(std::memory_order_relaxed) < workers_.size()) endSpareWorkers();
   if (added_.load(std::memory_order_relaxed) - handedBack_ <= window_.size() / 2) {
     draining_ = false;
   }
@@ -227,8 +255,8 @@ void SweepQueue::checkAhead(Slot& checked) {
     again = true;
   }
   if (again) {
-    halve(allowed_);
     shortOfResources_ = true;
+    halve(allowed_);
   }
   checked.state.store(again ? State::kInTurn : State::kDone, std::memory_order_release);
   if (awaited_.load(std::memory_order_relaxed) == &checked) {
@@ -249,31 +277,32 @@ void SweepQueue::checkInTurn(Slot& oldest) {
 
 void SweepQueue::doAlone(const std::function<void()>& again) {
   if (workers_.empty()) return;
-  const std::size_t allowed = allowed_.exchange(0);
   {
     std::unique_lock lock(sleep_);
     alone_ = true;
     sleeps_.fetch_add(1, std::memory_order_relaxed);
     checksEnded_.wait(lock, [&] { return checking_.load() == 0; });
-    alone_ = false;
   }
   again();
+  shortOfResources_ = true;
+  halve(allowed_);
   {
     const std::lock_guard lock(sleep_);
-    allowed_ = std::max<std::size_t>(1, allowed / 2);
+    alone_ = false;
   }
-  shortOfResources_ = true;
   imageWaiting_.notify_all();
+  endSpareWorkers();
 }
 
 // Worker `index` checks the images it finds one after another while the pool
-// allows that many; one that is counted as checking when the pool shrinks to
-// none is waited for. It is counted once for the run, not for every image.
+// allows that many and the sweep's thread is not alone; one that is counted
+// as checking when the sweep waits to be alone is waited for. It is counted
+// once for the run, not for every image.
 bool SweepQueue::checkRunOnWorker(std::size_t index) {
-  if (index >= allowed_.load()) return false;
+  if (!mayCheck(index)) return false;
   checking_.fetch_add(1);
   bool checkedAny = false;
-  while (index < allowed_.load() && !stopping_.load(std::memory_order_relaxed)) {
+  while (mayCheck(index) && !stopping_.load(std::memory_order_relaxed)) {
     Slot* claimed = claim();
     if (!claimed) break;
     checkAhead(*claimed);
@@ -286,15 +315,20 @@ bool SweepQueue::checkRunOnWorker(std::size_t index) {
   return checkedAny;
 }
 
+bool SweepQueue::mayCheck(std::size_t index) const {
+  return index < allowed_.load() && !alone_.load();
+}
+
 // Every wake-up answers one the sweep asked for, even one that finds the
 // images already taken: else the sweep would count a worker awake that went
-// back to sleep, and wake no other.
+// back to sleep, and wake no other. A worker the pool no longer allows ends.
 void SweepQueue::work(std::size_t index) {
-  while (!stopping_) {
+  while (!stopping_ && index < allowed_.load()) {
     if (checkRunOnWorker(index)) continue;
     std::unique_lock lock(sleep_);
     asleep_.fetch_add(1);
-    while (!stopping_ && !(index < allowed_.load() && next_.load() < added_.load())) {
+    while (!stopping_ && index < allowed_.load() &&
+           (alone_.load() || next_.load() >= added_.load())) {
       sleeps_.fetch_add(1, std::memory_order_relaxed);
       imageWaiting_.wait(lock);
       if (wakesDue_.load(std::memory_order_relaxed) > 0) {
@@ -346,6 +380,5 @@ void SweepQueue::resize() {
   const bool wanted = starved && blocked && busy <= kIdleShare * usable && waited < kContended;
   if (!std::exchange(wanted_, wanted) || !wanted) return;
   const std::size_t factor = busy < kNearlyIdleShare * usable ? 4 : 2;
-  grow(std::min(factor * allowed, maxWorkers_));
-  growing_ = growing_ && workers_.size() < maxWorkers_;
+  grow(allowed, std::min(factor * allowed, maxWorkers_));
 }

@@ -70,8 +70,9 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
 
   // For what the sweep's thread could not do for want of open files or
   // memory: lets the checks ahead under way end, does `again` with none
-  // beside it, as one image at a time would, and halves the pool. Without
-  // workers nothing was in the way, and nothing is done again.
+  // beside it, as one image at a time would, and halves the pool, ending the
+  // workers it no longer has. Without workers nothing was in the way, and
+  // nothing is done again.
   void doAlone(const std::function<void()>& again);
 
   std::size_t workerCount() const { return workers_.size(); }
@@ -106,9 +107,11 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
   static bool claimSlot(Slot& claimed);
   void checkAhead(Slot& checked);
   void checkInTurn(Slot& oldest);
+  bool mayCheck(std::size_t index) const;
   bool checkRunOnWorker(std::size_t index);
   void work(std::size_t index);
-  void grow(std::size_t workers);
+  void grow(std::size_t from, std::size_t workers);
+  void endSpareWorkers();
   void resize();
   Sample sampleNow() const;
 
@@ -133,7 +136,7 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::atomic<std::uint64_t> sleeps_{0};  // the pool's own waits on its conditions
   std::atomic<std::size_t> wakesDue_{0};  // workers told to wake that have not yet
   std::atomic<Slot*> awaited_{nullptr};   // the slot whose result the sweep waits for
-  std::atomic<bool> alone_{false};        // the sweep waits for the checks under way to end
+  std::atomic<bool> alone_{false};        // the sweep's thread checks alone, or waits to
   std::atomic<bool> shortOfResources_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> ending_{false};

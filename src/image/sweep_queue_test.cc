@@ -167,6 +167,30 @@ TEST(SweepQueue, CheckShortOfResourcesIsDoneAgainInTurn) {
   }
 }
 
+// Halving the pool ends the workers beyond it, whose threads hold memory
+// and, on Windows, handles: the pool keeps no more than it lets check.
+TEST(SweepQueue, PoolThatHalvesEndsItsSpareWorkers) {
+  const auto cores = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
+  if (cores >= 8) GTEST_SKIP() << "the limit is below the cores";
+  const std::thread::id sweepThread = std::this_thread::get_id();
+  std::atomic<bool> scarce = false;
+  SweepQueue queue(
+      8, [&](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
+        std::this_thread::sleep_for(1ms);
+        ImageResult result = checked(entry);
+        if (scarce && std::this_thread::get_id() != sweepThread) {
+          result.problem = {"open " + entry.name + ": Too many open files", "", true};
+        }
+        return result;
+      });
+  Directories directories;
+  EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
+  ASSERT_EQ(queue.workerCount(), 8u);
+  scarce = true;
+  EXPECT_EQ(paths(sweep(queue, directories, 300)), numbers(300));
+  EXPECT_EQ(queue.workerCount(), 1u);
+}
+
 TEST(SweepQueue, RunEndingStopsAChecksReads) {
   std::atomic<bool> started = false;
   std::atomic<bool> sawEnding = false;

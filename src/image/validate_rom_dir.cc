@@ -61,53 +61,67 @@ Error endWith(Sweep& sweep, Error problem) {
 }
 
 // What the walk could not do for want of open files or memory is done once
-// more with no check ahead beside it, as one image at a time would do it.
-// The walk is taken as it is, not as a std::function, which would allocate
-// for every entry.
-Error alone(Sweep& sweep, const std::invocable auto& walk) {
-  Error error = walk();
-  if (error.outOfResources) sweep.queue.doAlone([&] { error = walk(); });
-  return error;
+// more as one image at a time would do it: after every result queued before
+// it is reported, so that no check ahead, nor a directory held open for one,
+// is in the way. The walk's own problem is the value; the error beside it,
+// from reporting, ends the run. The walk is taken as it is, not as a
+// std::function, which would allocate for every entry.
+Result<Error> alone(Sweep& sweep, const std::invocable auto& walk) {
+  Error problem = walk();
+  if (!problem.outOfResources || sweep.queue.workerCount() == 0) return {std::move(problem), {}};
+  if (Error ended = handBack(sweep, true)) return {{}, std::move(ended)};
+  sweep.queue.doAlone([&] { problem = walk(); });
+  return {std::move(problem), {}};
 }
 
-// The one thing the walk does with an entry of the deepest level.
-void visit(Sweep& sweep, platform::DirEntry entry) {
+// An entry the walk could not look at or go into stands for itself.
+Error unswept(Sweep& sweep, const platform::File& dir, const std::string& name,
+              const Result<Error>& walked) {
+  if (walked.value) found(sweep, unsweptEntry(platform::entryPath(dir, name), walked.value));
+  return walked.error;
+}
+
+// The one thing the walk does with an entry of the deepest level; an error
+// ends the run.
+Error visit(Sweep& sweep, platform::DirEntry entry) {
   const std::shared_ptr<const platform::File> dir = sweep.path.levels.back().dir;
   Result<Visit> visit;
-  alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings)).error; });
-  if (visit.error) {
-    return found(sweep, unsweptEntry(platform::entryPath(*dir, entry.name), visit.error));
-  }
+  const Result<Error> looked =
+      alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings)).error; });
+  if (looked.value || looked.error) return unswept(sweep, *dir, entry.name, looked);
   switch (visit.value) {
     case Visit::kSkip:
-      return;
+      return {};
     case Visit::kEnter:
-      if (Error error = alone(sweep, [&] {
-            return enter(sweep.path, entry, isImageName(sweep.settings.names, entry.name));
-          })) {
-        found(sweep, unsweptEntry(platform::entryPath(*dir, entry.name), error));
-      }
-      return;
+      return unswept(sweep, *dir, entry.name, alone(sweep, [&] {
+                       return enter(sweep.path, entry,
+                                    isImageName(sweep.settings.names, entry.name));
+                     }));
     case Visit::kCheckAhead:
-      return sweep.queue.addImage(dir, std::move(entry));
+      sweep.queue.addImage(dir, std::move(entry));
+      return {};
     case Visit::kCheckInTurn:
-      return sweep.queue.addInTurn(dir, std::move(entry));
+      sweep.queue.addInTurn(dir, std::move(entry));
+      return {};
     case Visit::kMiscased:
-      return found(sweep,
-                   miscasedImage(platform::entryPath(*dir, entry.name), sweep.settings.names));
+      found(sweep, miscasedImage(platform::entryPath(*dir, entry.name), sweep.settings.names));
+      return {};
   }
+  return {};
 }
 
 // A directory named like an image is checked as one once it is swept.
-Error leaveLevel(Sweep& sweep) {
+Result<Error> leaveLevel(Sweep& sweep) {
   Level& level = sweep.path.levels.back();
   const bool image = level.isImage;
   platform::DirEntry entry = std::move(level.entry);
   leave(sweep.path);
   if (!image) return {};
-  if (Error error = alone(sweep, [&] { return holdDeepest(sweep.path); })) return error;
-  sweep.queue.addInTurn(sweep.path.levels.back().dir, std::move(entry));
-  return {};
+  Result<Error> held = alone(sweep, [&] { return holdDeepest(sweep.path); });
+  if (!held.value && !held.error) {
+    sweep.queue.addInTurn(sweep.path.levels.back().dir, std::move(entry));
+  }
+  return held;
 }
 
 // Whether -exclude leaves `name` of the deepest level alone, matched by its
@@ -122,22 +136,25 @@ bool excluded(const Sweep& sweep, std::string_view name) {
 }
 
 // One step of the walk: the next entry of the deepest level, or leaving that
-// level once it has none left.
-Error step(Sweep& sweep) {
+// level once it has none left. A problem of the walk's comes after the
+// results before it; the error beside it ends the run at once.
+Result<Error> step(Sweep& sweep) {
   Level& level = sweep.path.levels.back();
   if (level.next == level.entries.size()) return leaveLevel(sweep);
   platform::DirEntry entry = std::move(level.entries[level.next++]);
   if (excluded(sweep, entry.name)) return {};
   if (visitByListing(entry, sweep.settings) == Visit::kSkip) return {};
-  if (Error error = alone(sweep, [&] { return holdDeepest(sweep.path); })) return error;
-  visit(sweep, std::move(entry));
-  return {};
+  Result<Error> held = alone(sweep, [&] { return holdDeepest(sweep.path); });
+  if (held.value || held.error) return held;
+  return {{}, visit(sweep, std::move(entry))};
 }
 
 Error sweepTree(Sweep& sweep, const std::string& dir) {
   if (Error error = enterTop(sweep.path, dir)) return error;
   while (!sweep.path.levels.empty()) {
-    if (Error error = step(sweep)) return endWith(sweep, error);
+    Result<Error> stepped = step(sweep);
+    if (stepped.error) return stepped.error;
+    if (stepped.value) return endWith(sweep, std::move(stepped.value));
     if (Error error = handBack(sweep, false)) return error;
   }
   return handBack(sweep, true);
