@@ -2,6 +2,7 @@
 // byte, and how it ends.
 #include <thread>
 
+#include "catalogue/bad_catalogue_fixture.h"
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
 #include "options.h"
@@ -66,11 +67,9 @@ TEST_F(StartUp, InsistsOnExactlyOneMode) {
 }
 
 TEST_F(StartUp, CatalogueErrorComesBeforeTheModeCheck) {
-  program = programCopy(R"([{"ProductId":"DEMO-1","Storage":"0x10000"}])");
+  program = programCopy(kPrefixedHexSize.content);
   const Outcome outcome = run({});
-  EXPECT_EQ(fatalMessage(outcome.err),
-            R"(products.json: product "DEMO-1": Storage "0x10000" is not a hexadecimal size)"
-            "\n");
+  EXPECT_EQ(fatalMessage(outcome.err), std::string(kPrefixedHexSize.message) + "\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -125,20 +124,6 @@ TEST_F(Catalogue, DirectoryReadsAsEmpty) {
   const Outcome outcome = run({"-c", utf8(dir), "-d", utf8(dir)});
   EXPECT_EQ(fatalMessage(outcome.err), "unexpected end of JSON input\n");
   EXPECT_EQ(outcome.status, 1);
-}
-
-TEST_F(Catalogue, ReportsMalformedContent) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"\xEF\xBB\xBF[]", "products.json: byte-order mark"},
-      {"[] x", "products.json: parse error at line 1, column 4"},
-      {R"([{"ProductId":"A","RomSize":"1"}])", R"(product "A": RomSize must be an integer)"},
-      {R"([{"FlashSize":"80000000"}])", R"(FlashSize "80000000" is not a hexadecimal size)"},
-  };
-  for (const auto& [content, expected] : cases) {
-    const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
-    EXPECT_NE(fatalMessage(outcome.err).find(expected), std::string::npos) << outcome.err;
-    EXPECT_EQ(outcome.status, 1);
-  }
 }
 
 // As Notepad's "Unicode" and Windows PowerShell 5.1's ">" save it: a
@@ -369,14 +354,10 @@ TEST_F(Lint, NamesTheCatalogueWhereItWasFound) {
 }
 
 TEST_F(Lint, LoadErrorsStayFatal) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"[{]", "products.json: parse error at line 1, column 3"},
-      {R"([{"ProductId":"A","Storage":"0x10000"}])", R"(Storage "0x10000" is not a hexadecimal)"},
-  };
-  for (const auto& [content, expected] : cases) {
+  for (const auto& [content, message] : kBadCatalogues) {
     const Outcome outcome = run({"-lint", "-c", catalogue(content)});
     EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(fatalMessage(outcome.err).find(expected), std::string::npos) << outcome.err;
+    EXPECT_EQ(fatalMessage(outcome.err), std::string(message) + "\n") << content;
     EXPECT_EQ(outcome.status, 1);
   }
 }
