@@ -1,12 +1,10 @@
 // The reports for build pipelines: JSON, JUnit, the -v lines and -version.
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
-#include "options.h"
-#include "report/junit_report.h"
-#include "report/markdown_report.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -89,35 +87,47 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
   writeFile(dir / "roms" / "c" / "fw.trx", "not an image");
   writeFile(dir / "report.json", "an older report");
   const std::string products = catalogue();
-  const std::pair<fs::path, std::string> cases[] = {
-      {dir / "roms", "EOF"},
-      {dir / "roms" / "c", "file [fw.trx] is not a valid ostrel firmware."},
+  struct Case {
+    const char* tree;
+    std::string entry;  // as the sweep reached it
+    std::string message;
+    std::string inMarkdown;  // "**The run ended early:** " and what follows
+    std::size_t images;
   };
-  for (const auto& [tree, message] : cases) {
-    const std::string entry = utf8(message == "EOF" ? tree / "b" / "fw.trx" : tree / "fw.trx");
-    const Outcome outcome =
-        run({"-v", "-c", products, "-d", utf8(tree), "-json", utf8(dir / "report.json"), "-junit",
-             utf8(dir / "report.xml"), "-markdown", utf8(dir / "summary.md")});
-    const std::string stopped = "stopped at: " + entry + "\n";
+#ifdef _WIN32
+  const Case cases[] = {
+      {"roms", R"(roms\b\fw.trx)", "EOF", R"(EOF (at roms\\b\\fw\.trx))", 1},
+      {"roms/c", R"(roms/c\fw.trx)", "file [fw.trx] is not a valid ostrel firmware.",
+       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\\fw\.trx))", 0},
+  };
+#else
+  const Case cases[] = {
+      {"roms", "roms/b/fw.trx", "EOF", R"(EOF (at roms\/b\/fw\.trx))", 1},
+      {"roms/c", "roms/c/fw.trx", "file [fw.trx] is not a valid ostrel firmware.",
+       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\/fw\.trx))", 0},
+  };
+#endif
+  for (const Case& c : cases) {
+    const Outcome outcome = run({"-v", "-c", products, "-d", c.tree, "-json", "report.json",
+                                 "-junit", "report.xml", "-markdown", "summary.md"});
+    const std::string stopped = "stopped at: " + c.entry + "\n";
     ASSERT_TRUE(outcome.err.find(stopped) != std::string::npos) << outcome.err;
     EXPECT_EQ(fatalMessage(outcome.err.substr(outcome.err.find(stopped) + stopped.size())),
-              message + "\n");
+              c.message + "\n");
     EXPECT_EQ(outcome.status, 1);
     const Json report = jsonAt(dir / "report.json");
     EXPECT_EQ(report["verdict"], "fatal");
-    EXPECT_EQ(report["error"], message);
-    EXPECT_EQ(report["errorPath"], entry);
-    EXPECT_EQ(report["images"].size(), message == "EOF" ? 1u : 0u);
+    EXPECT_EQ(report["error"], c.message);
+    EXPECT_EQ(report["errorPath"], c.entry);
+    EXPECT_EQ(report["images"].size(), c.images);
     EXPECT_NE(contentOf(utf8(dir / "report.xml"))
-                  .find("<testcase classname=\"rom-size-validator\" name=\"" + xmlAttribute(entry) +
-                        "\">\n    <error message=\"" + xmlAttribute(message) + "\"/>"),
+                  .find("<testcase classname=\"rom-size-validator\" name=\"" + c.entry +
+                        "\">\n    <error message=\"" + c.message + "\"/>"),
               std::string::npos)
         << contentOf(utf8(dir / "report.xml"));
     const std::string summary = contentOf(utf8(dir / "summary.md"));
     EXPECT_TRUE(summary.starts_with("### rom-size-validator: fatal\n")) << summary;
-    EXPECT_NE(summary.find("\n**The run ended early:** " + markdownText(message) + " (at " +
-                           markdownText(entry) + ")\n"),
-              std::string::npos)
+    EXPECT_NE(summary.find("\n**The run ended early:** " + c.inMarkdown + "\n"), std::string::npos)
         << summary;
     // Only the finished reports are left: no temporary file beside them.
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
@@ -200,7 +210,7 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
     arguments.insert(arguments.end(), reports.begin(), reports.end());
     const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.out, "") << message;
-    EXPECT_EQ(outcome.err, message + "\n" + usageText(utf8(program)));
+    EXPECT_EQ(outcome.err, message + "\n" + usage(program));
     EXPECT_EQ(outcome.status, 2) << message;
     EXPECT_FALSE(fs::exists(dir / "r.json")) << message;
     EXPECT_EQ(contentOf(utf8(dir / "old.xml")), "an older report");
@@ -389,7 +399,9 @@ TEST_F(Baselines, MarkdownSummaryPutsTheFailingImagesFirst) {
             "#### Failing images\n\n"
             "| Image | Product | Size | Maximum | Free | Used | Change | Findings |\n"
             "| :-- | :-- | --: | --: | --: | :-- | --: | :-- |\n" +
-                std::string(kSummaryA) + " " + markdownText(growth) + " |\n\n" +
+                std::string(kSummaryA) +
+                R"( grew by 120 KiB\, more than the 10\% \(100 KiB\) allowed by \-max\-growth |)"
+                "\n\n" +
                 std::string(kSummaryGone) + "<details><summary>2 images fit</summary>\n\n" +
                 std::string(kSummaryHead) + std::string(kSummaryBAndD) + "\n</details>\n");
   EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
@@ -525,9 +537,11 @@ TEST_F(Reports, JunitHasAFailedCaseForEachCatalogueFinding) {
   std::istringstream lines{std::string(kFaultyCatalogueFindings)};
   for (std::string line; std::getline(lines, line);) {
     const std::size_t placeEnd = line.find(": ");
+    // Of the characters an attribute escapes, the findings hold quotes alone.
     findingCases += "  <testcase classname=\"rom-size-validator\" name=\"" +
                     line.substr(0, placeEnd) + "\">\n    <failure message=\"" +
-                    xmlAttribute(line.substr(placeEnd + 2)) + "\"/>\n  </testcase>\n";
+                    std::regex_replace(line.substr(placeEnd + 2), std::regex("\""), "&quot;") +
+                    "\"/>\n  </testcase>\n";
   }
   const auto imageCase = [](const std::string& max) {
     return "  <testcase classname=\".\" name=\"fw.trx\" time=\"T\">\n    <properties>\n"

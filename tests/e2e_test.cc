@@ -5,13 +5,8 @@
 #include "catalogue/bad_catalogue_fixture.h"
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
-#include "options.h"
 
 namespace {
-
-// The text itself is pinned by the options' unit test; here it must reach
-// standard error whole, naming the program as started.
-std::string usage(const fs::path& program) { return usageText(utf8(program)); }
 
 using StartUp = EndToEnd;
 
