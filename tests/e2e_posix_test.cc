@@ -49,10 +49,13 @@ TEST_F(PosixEndToEnd, FifoNeverBlocks) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const auto start = std::chrono::steady_clock::now();
   const Outcome image = run({"-c", catalogue(), "-f", utf8(fifo)});
-  EXPECT_EQ(image.out, "|--------------------------------->\n");
+  EXPECT_EQ(image.out, kOpening);
   EXPECT_EQ(fatalMessage(image.err), "read " + utf8(fifo) + ": not a regular file\n");
+  EXPECT_EQ(image.status, 1);
   const Outcome products = run({"-c", utf8(fifo), "-f", utf8(fifo)});
+  EXPECT_EQ(products.out, "");
   EXPECT_EQ(fatalMessage(products.err), "unexpected end of JSON input\n");
+  EXPECT_EQ(products.status, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
@@ -135,9 +138,9 @@ TEST_F(PosixEndToEnd, LinkThatLeadsNowhereIsFatal) {
   fs::create_directories(dir / "roms");
   fs::create_directory_symlink(dir / "missing", dir / "roms" / "gone.trx");
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
-  EXPECT_EQ(fatalMessage(outcome.err).rfind("stat " + utf8(dir / "roms" / "gone.trx") + ": ", 0),
-            0u)
-      << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "stat " + utf8(dir / "roms" / "gone.trx") + ": No such file or directory\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -225,8 +228,10 @@ TEST_F(PosixEndToEnd, LinkedDirectoriesAreSwept) {
   fs::create_directory_symlink(dir / "elsewhere", dir / "roms" / "linked");
   fs::create_directory_symlink(dir / "elsewhere", dir / "roms" / "again");
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '>'), 2);
+  EXPECT_EQ(outcome.out,
+            block("fw.trx", "DEMO-1", kDemoFits) + block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 // Windows refuses "*" and "?" in names; here they are ordinary characters,
@@ -248,8 +253,10 @@ TEST_F(PosixEndToEnd, DotDotIsResolvedByTheSystem) {
   writeImage(dir / "top" / "link-side.trx", "DEMO-1", 100);
   fs::create_directory_symlink(dir / "real" / "sub", dir / "top" / "link");
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "top" / "link" / "..")});
-  EXPECT_NE(outcome.out.find("target-side.trx"), std::string::npos) << outcome.out;
-  EXPECT_EQ(outcome.out.find("link-side.trx"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out,
+            block("target-side.trx", "DEMO-1", sizes("16000", "0    ", "16000")) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(PosixEndToEnd, LinkToItselfIsFatal) {
