@@ -335,9 +335,9 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
 #endif
   writeFile(dir / "products.json", "[");
   fs::resize_file(dir / "products.json", 40'000'000);
-  const Outcome outcome = runInShell(
-      R"(ulimit -v 30000 && exec "$0" "$@")",
-      {"-c", utf8(dir / "products.json"), "-f", "fw.trx", "-json", utf8(dir / "r.json")});
+  const Outcome outcome = runInShell(R"(ulimit -v 30000 && exec "$0" "$@")",
+                                     {"-c", utf8(dir / "products.json"), "-f", "fw.trx", "-json",
+                                      utf8(dir / "r.json"), "-junit", utf8(dir / "r.xml")});
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(fatalMessage(outcome.err), "out of memory\n");
   EXPECT_EQ(outcome.status, 1);
@@ -345,6 +345,14 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
   EXPECT_EQ(report["verdict"], "fatal");
   EXPECT_EQ(report["error"], "out of memory");
   EXPECT_EQ(report["errorPath"], nullptr);
+  // It is about the run, not an entry of the tree.
+  EXPECT_EQ(contentOf(utf8(dir / "r.xml")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuite name=\"rom-size-validator\" tests=\"1\" failures=\"0\" errors=\"1\">\n"
+            "  <testcase classname=\"rom-size-validator\" name=\"run\">\n"
+            "    <error message=\"out of memory\"/>\n"
+            "  </testcase>\n"
+            "</testsuite>\n");
 }
 
 // A verdict that never reached its reader must not stand as "OK": whatever

@@ -218,6 +218,43 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
   }
 }
 
+// Reports of one name in two folders are two files, whether they are new or
+// replace older ones.
+TEST_F(Reports, OneNameInTwoFoldersIsTwoReports) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  const std::string products = catalogue();
+  for (const char* reports : {"new", "replacing older ones"}) {
+    const Outcome outcome =
+        run({"-c", products, "-f", "fw.trx", "-json", "a/r.json", "-junit", "b/r.json"});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n") << reports;
+    EXPECT_EQ(outcome.err, "") << reports;
+    EXPECT_EQ(outcome.status, 0) << reports;
+    EXPECT_EQ(jsonAt(dir / "a" / "r.json")["verdict"], "OK") << reports;
+    EXPECT_TRUE(contentOf(utf8(dir / "b" / "r.json")).starts_with("<?xml ")) << reports;
+  }
+}
+
+// A fatal problem that is about no entry of the tree (here a baseline that
+// is no report) is the JUnit report's case for the run.
+TEST_F(Reports, JunitNamesTheRunForAFatalProblemOfNoEntry) {
+  writeFile(dir / "other.json", R"({"images":[]})");
+  const Outcome outcome =
+      run({"-c", catalogue(), "-d", "roms", "-baseline", "other.json", "-junit", "report.xml"});
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "baseline other.json: not a JSON report of rom-size-validator\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(
+      contentOf(utf8(dir / "report.xml")),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<testsuite name=\"rom-size-validator\" tests=\"1\" failures=\"0\" errors=\"1\">\n"
+      "  <testcase classname=\"rom-size-validator\" name=\"run\">\n"
+      "    <error message=\"baseline other.json: not a JSON report of rom-size-validator\"/>\n"
+      "  </testcase>\n"
+      "</testsuite>\n");
+}
+
 // A report named as long as a name may be still has room for the name it
 // is written under first.
 TEST_F(Reports, ReportWithTheLongestNameIsWritten) {
@@ -372,6 +409,41 @@ TEST_F(Baselines, ShowEachImagesChangeAndWhatIsGone) {
                 .find("<testcase classname=\".\" name=\"c.trx\">\n    <failure message=\"in the "
                       "baseline, not found\"/>"),
             std::string::npos);
+}
+
+// Each image's change is a property of its JUnit case, a gain positive; an
+// image gone since the baseline fails no case while the run says OK.
+TEST_F(Baselines, JunitGivesEachChangeAndNoCaseForWhatIsGone) {
+  const Outcome outcome = compare({"-junit", "now.xml"});
+  EXPECT_EQ(outcome.out, blocks("") + "Err: c.trx: in the baseline, not found\nOK\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(junitWithoutTimes(contentOf(utf8(dir / "now.xml"))),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuite name=\"rom-size-validator\" tests=\"3\" failures=\"0\" errors=\"0\">\n"
+            "  <testcase classname=\".\" name=\"a.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"1146880\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"15237120\"/>\n"
+            "      <property name=\"change\" value=\"122880\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\".\" name=\"b.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"2039808\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"14344192\"/>\n"
+            "      <property name=\"change\" value=\"-8192\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\".\" name=\"d.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"5000\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"16379000\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "</testsuite>\n");
 }
 
 // The rows of the summary, with the change since the baseline.
