@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "fixture.h"
 
@@ -448,6 +449,40 @@ TEST_F(PosixEndToEnd, ReportWriteThatFailsOnceLeavesTheOlderReport) {
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
     EXPECT_NE(outcome.out.find("<error message=\"" + lost + "\"/>"), std::string::npos)
         << outcome.out;
+  }
+}
+
+// A report can also be lost as it is put in place: its flush to the disk,
+// its close or its rename fails. The older report then stays, and the
+// temporary file goes.
+TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceLeavesNoTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
+#endif
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  // The loader closes files too, and gives up on one that fails: the failing
+  // close is the one after the report's flush, counted in a run beforehand
+  // that writes a report of its own (the last -json wins).
+  const std::string script = R"sh(call=$1 error=$2; shift 2; when=1
+if [ "$call" = close ]; then
+  strace -f -o calls.txt -e trace=close,fsync "$0" "$@" -json counted.json >/dev/null
+  when=$(awk '/ fsync\(/ { print n + 1; exit } / close\(/ { n++ }' calls.txt)
+fi
+exec strace -f -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$when" "$0" "$@")sh";
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"fsync", "EIO", "write r.json: Input/output error\n"},
+      {"close", "EIO", "write r.json: Input/output error\n"},
+      {"rename", "EACCES", "rename r.json: Permission denied\n"},
+  };
+  for (const auto& [call, error, message] : cases) {
+    writeFile(dir / "r.json", "an older report");
+    const Outcome outcome =
+        runInShell(script, {call, error, "-c", catalogue(), "-f", "fw.trx", "-json", "r.json"});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits)) << call;
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1) << call;
+    EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report") << call;
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << call;
   }
 }
 
