@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "catalogue/bad_catalogue_fixture.h"
 #include "fixture.h"
 
 namespace {
@@ -20,38 +21,10 @@ TEST_F(BadCatalogue, EmptyOrCutShortIsTheEndOfInput) {
 }
 
 TEST_F(BadCatalogue, NamesWhatIsWrongAndWhere) {
-  using namespace std::string_view_literals;
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      // malformed
-      {"{}", "line 1, column 1: the catalogue must be an array of products, not an object"},
-      {R"(["DEMO-1"])", "line 1, column 9: each product must be an object, not a string"},
-      {R"([{"A":1}] ])",
-       "parse error at line 1, column 11: syntax error while parsing value - unexpected ']'; "
-       "expected end of input"},
-      {"[]\0[{\"ProductId\":\"DEMO-1\",\"FlashSize\":\"7FFFFFFF\"}]"sv,
-       "parse error at line 1, column 3: syntax error - unexpected zero byte"},
-      // values of the wrong kind
-      {R"([{"ProductId":"DEMO-1","FlashSize":16777216}])",
-       "line 1, column 44: product \"DEMO-1\": FlashSize must be a string, not a number"},
-      {R"([{"ProductId":"DEMO-1","RomSize":1.5}])",
-       "line 1, column 37: product \"DEMO-1\": RomSize must be an integer within signed 64 bits, "
-       "not 1.5"},
-      {R"([{"ProductId":"DEMO-1","FreeSize":true}])",
-       "line 1, column 38: product \"DEMO-1\": FreeSize must be an integer, not a boolean"},
-      {R"([{"ProductId":"DEMO-1"},{"ProductId":"DEMO-2","Storage":{"Size":"10000"}}])",
-       "line 1, column 57: product \"DEMO-2\": Storage must be a string, not an object"},
-      // size texts that are no hexadecimal size within signed 32 bits
-      {R"([{"ProductId":"DEMO-1","FlashSize":"1 000"}])",
-       R"(product "DEMO-1": FlashSize "1 000" is not a hexadecimal size)"},
-      {R"([{"ProductId":"DEMO-1","Bootloader":"+"}])",
-       R"(product "DEMO-1": Bootloader "+" is not a hexadecimal size)"},
-      {R"([{"ProductId":"DEMO-1","RWFS":"-80000001"}])",
-       R"(product "DEMO-1": RWFS "-80000001" is not a hexadecimal size)"},
-  };
-  for (const auto& [content, message] : cases) {
+  for (const auto& [content, message] : kBadCatalogues) {
     const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
     EXPECT_EQ(outcome.out, "");
-    EXPECT_EQ(fatalMessage(outcome.err), "products.json: " + std::string(message) + "\n");
+    EXPECT_EQ(fatalMessage(outcome.err), std::string(message) + "\n") << content;
     EXPECT_EQ(outcome.status, 1);
   }
 }

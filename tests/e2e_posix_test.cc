@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <sstream>
+#include <tuple>
 
 #include "fixture.h"
 #include "platform/utf8.h"
@@ -51,10 +52,13 @@ TEST_F(PosixEndToEnd, FifoNeverBlocks) {
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   const auto start = std::chrono::steady_clock::now();
   const Outcome image = run({"-c", catalogue(), "-f", utf8(fifo)});
-  EXPECT_EQ(image.out, "|--------------------------------->\n");
+  EXPECT_EQ(image.out, kOpening);
   EXPECT_EQ(fatalMessage(image.err), "read " + utf8(fifo) + ": not a regular file\n");
+  EXPECT_EQ(image.status, 1);
   const Outcome products = run({"-c", utf8(fifo), "-f", utf8(fifo)});
+  EXPECT_EQ(products.out, "");
   EXPECT_EQ(fatalMessage(products.err), "unexpected end of JSON input\n");
+  EXPECT_EQ(products.status, 1);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
@@ -181,9 +185,9 @@ TEST_F(PosixEndToEnd, LinkThatLeadsNowhereIsFatal) {
   fs::create_directories(dir / "roms");
   fs::create_directory_symlink(dir / "missing", dir / "roms" / "gone.trx");
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
-  EXPECT_EQ(fatalMessage(outcome.err).rfind("stat " + utf8(dir / "roms" / "gone.trx") + ": ", 0),
-            0u)
-      << outcome.err;
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "stat " + utf8(dir / "roms" / "gone.trx") + ": No such file or directory\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -349,8 +353,10 @@ TEST_F(PosixEndToEnd, LinkedDirectoriesAreSwept) {
   fs::create_directory_symlink(dir / "elsewhere", dir / "roms" / "linked");
   fs::create_directory_symlink(dir / "elsewhere", dir / "roms" / "again");
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
-  EXPECT_EQ(outcome.status, 0) << outcome.err;
-  EXPECT_EQ(std::count(outcome.out.begin(), outcome.out.end(), '>'), 2);
+  EXPECT_EQ(outcome.out,
+            block("fw.trx", "DEMO-1", kDemoFits) + block("fw.trx", "DEMO-1", kDemoFits) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 // Windows refuses "*" and "?" in names; here they are ordinary characters,
@@ -372,8 +378,10 @@ TEST_F(PosixEndToEnd, DotDotIsResolvedByTheSystem) {
   writeImage(dir / "top" / "link-side.trx", "DEMO-1", 100);
   fs::create_directory_symlink(dir / "real" / "sub", dir / "top" / "link");
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "top" / "link" / "..")});
-  EXPECT_NE(outcome.out.find("target-side.trx"), std::string::npos) << outcome.out;
-  EXPECT_EQ(outcome.out.find("link-side.trx"), std::string::npos) << outcome.out;
+  EXPECT_EQ(outcome.out,
+            block("target-side.trx", "DEMO-1", sizes("16000", "0    ", "16000")) + "OK\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
 }
 
 TEST_F(PosixEndToEnd, LinkToItselfIsFatal) {
@@ -452,9 +460,9 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
 #endif
   writeFile(dir / "products.json", "[");
   fs::resize_file(dir / "products.json", 40'000'000);
-  const Outcome outcome = runInShell(
-      R"(ulimit -v 30000 && exec "$0" "$@")",
-      {"-c", utf8(dir / "products.json"), "-f", "fw.trx", "-json", utf8(dir / "r.json")});
+  const Outcome outcome = runInShell(R"(ulimit -v 30000 && exec "$0" "$@")",
+                                     {"-c", utf8(dir / "products.json"), "-f", "fw.trx", "-json",
+                                      utf8(dir / "r.json"), "-junit", utf8(dir / "r.xml")});
   EXPECT_EQ(outcome.out, "");
   EXPECT_EQ(fatalMessage(outcome.err), "out of memory\n");
   EXPECT_EQ(outcome.status, 1);
@@ -462,6 +470,14 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
   EXPECT_EQ(report["verdict"], "fatal");
   EXPECT_EQ(report["error"], "out of memory");
   EXPECT_EQ(report["errorPath"], nullptr);
+  // It is about the run, not an entry of the tree.
+  EXPECT_EQ(contentOf(utf8(dir / "r.xml")),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuite name=\"rom-size-validator\" tests=\"1\" failures=\"0\" errors=\"1\">\n"
+            "  <testcase classname=\"rom-size-validator\" name=\"run\">\n"
+            "    <error message=\"out of memory\"/>\n"
+            "  </testcase>\n"
+            "</testsuite>\n");
 }
 
 // A verdict that never reached its reader must not stand as "OK": whatever
@@ -826,6 +842,40 @@ TEST_F(PosixEndToEnd, ReportWriteThatFailsOnceLeavesTheOlderReport) {
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
     EXPECT_NE(outcome.out.find("<error message=\"" + lost + "\"/>"), std::string::npos)
         << outcome.out;
+  }
+}
+
+// A report can also be lost as it is put in place: its flush to the disk,
+// its close or its rename fails. The older report then stays, and the
+// temporary file goes.
+TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceLeavesNoTemporaryFile) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
+#endif
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  // The loader closes files too, and gives up on one that fails: the failing
+  // close is the one after the report's flush, counted in a run beforehand
+  // that writes a report of its own (the last -json wins).
+  const std::string script = R"sh(call=$1 error=$2; shift 2; when=1
+if [ "$call" = close ]; then
+  strace -f -o calls.txt -e trace=close,fsync "$0" "$@" -json counted.json >/dev/null
+  when=$(awk '/ fsync\(/ { print n + 1; exit } / close\(/ { n++ }' calls.txt)
+fi
+exec strace -f -o /dev/null -e trace="$call" -e inject="$call:error=$error:when=$when" "$0" "$@")sh";
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"fsync", "EIO", "write r.json: Input/output error\n"},
+      {"close", "EIO", "write r.json: Input/output error\n"},
+      {"rename", "EACCES", "rename r.json: Permission denied\n"},
+  };
+  for (const auto& [call, error, message] : cases) {
+    writeFile(dir / "r.json", "an older report");
+    const Outcome outcome =
+        runInShell(script, {call, error, "-c", catalogue(), "-f", "fw.trx", "-json", "r.json"});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits)) << call;
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1) << call;
+    EXPECT_EQ(contentOf(utf8(dir / "r.json")), "an older report") << call;
+    EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{}) << call;
   }
 }
 

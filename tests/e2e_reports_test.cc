@@ -2,6 +2,7 @@
 #include <cctype>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <sstream>
 
 #include "catalogue/lint_catalogue_fixture.h"
@@ -99,35 +100,47 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
   writeFile(dir / "roms" / "c" / "fw.trx", "not an image");
   writeFile(dir / "report.json", "an older report");
   const std::string products = catalogue();
-  const std::pair<fs::path, std::string> cases[] = {
-      {dir / "roms", "EOF"},
-      {dir / "roms" / "c", "file [fw.trx] is not a valid ostrel firmware."},
+  struct Case {
+    const char* tree;
+    std::string entry;  // as the sweep reached it
+    std::string message;
+    std::string inMarkdown;  // "**The run ended early:** " and what follows
+    std::size_t images;
   };
-  for (const auto& [tree, message] : cases) {
-    const std::string entry = utf8(message == "EOF" ? tree / "b" / "fw.trx" : tree / "fw.trx");
-    const Outcome outcome =
-        run({"-v", "-c", products, "-d", utf8(tree), "-json", utf8(dir / "report.json"), "-junit",
-             utf8(dir / "report.xml"), "-markdown", utf8(dir / "summary.md")});
-    const std::string stopped = "stopped at: " + entry + "\n";
+#ifdef _WIN32
+  const Case cases[] = {
+      {"roms", R"(roms\b\fw.trx)", "EOF", R"(EOF (at roms\\b\\fw\.trx))", 1},
+      {"roms/c", R"(roms/c\fw.trx)", "file [fw.trx] is not a valid ostrel firmware.",
+       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\\fw\.trx))", 0},
+  };
+#else
+  const Case cases[] = {
+      {"roms", "roms/b/fw.trx", "EOF", R"(EOF (at roms\/b\/fw\.trx))", 1},
+      {"roms/c", "roms/c/fw.trx", "file [fw.trx] is not a valid ostrel firmware.",
+       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\/fw\.trx))", 0},
+  };
+#endif
+  for (const Case& c : cases) {
+    const Outcome outcome = run({"-v", "-c", products, "-d", c.tree, "-json", "report.json",
+                                 "-junit", "report.xml", "-markdown", "summary.md"});
+    const std::string stopped = "stopped at: " + c.entry + "\n";
     ASSERT_TRUE(outcome.err.find(stopped) != std::string::npos) << outcome.err;
     EXPECT_EQ(fatalMessage(outcome.err.substr(outcome.err.find(stopped) + stopped.size())),
-              message + "\n");
+              c.message + "\n");
     EXPECT_EQ(outcome.status, 1);
     const Json report = jsonAt(dir / "report.json");
     EXPECT_EQ(report["verdict"], "fatal");
-    EXPECT_EQ(report["error"], message);
-    EXPECT_EQ(report["errorPath"], entry);
-    EXPECT_EQ(report["images"].size(), message == "EOF" ? 1u : 0u);
+    EXPECT_EQ(report["error"], c.message);
+    EXPECT_EQ(report["errorPath"], c.entry);
+    EXPECT_EQ(report["images"].size(), c.images);
     EXPECT_NE(contentOf(utf8(dir / "report.xml"))
-                  .find("<testcase classname=\"rom-size-validator\" name=\"" + xmlAttribute(entry) +
-                        "\">\n    <error message=\"" + xmlAttribute(message) + "\"/>"),
+                  .find("<testcase classname=\"rom-size-validator\" name=\"" + c.entry +
+                        "\">\n    <error message=\"" + c.message + "\"/>"),
               std::string::npos)
         << contentOf(utf8(dir / "report.xml"));
     const std::string summary = contentOf(utf8(dir / "summary.md"));
     EXPECT_TRUE(summary.starts_with("### rom-size-validator: fatal\n")) << summary;
-    EXPECT_NE(summary.find("\n**The run ended early:** " + markdownText(message) + " (at " +
-                           markdownText(entry) + ")\n"),
-              std::string::npos)
+    EXPECT_NE(summary.find("\n**The run ended early:** " + c.inMarkdown + "\n"), std::string::npos)
         << summary;
     // Only the finished reports are left: no temporary file beside them.
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
@@ -227,7 +240,7 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
     arguments.insert(arguments.end(), reports.begin(), reports.end());
     const Outcome outcome = run(arguments);
     EXPECT_EQ(outcome.out, "") << message;
-    EXPECT_EQ(outcome.err, message + "\n" + usageText(utf8(program)));
+    EXPECT_EQ(outcome.err, message + "\n" + usage(program));
     EXPECT_EQ(outcome.status, 2) << message;
     EXPECT_FALSE(fs::exists(dir / "r.json")) << message;
     EXPECT_FALSE(fs::exists(dir / "kept" / "new.json")) << message;
@@ -249,7 +262,7 @@ TEST_F(Reports, ReportOverAnInputOfTheRunIsAnOptionError) {
                                  const Environment& environment) {
     const Outcome outcome = run(std::move(arguments), environment);
     EXPECT_EQ(outcome.out, "") << message;
-    EXPECT_EQ(outcome.err, message + "\n" + usageText(utf8(program)));
+    EXPECT_EQ(outcome.err, message + "\n" + usage(program));
     EXPECT_EQ(outcome.status, 2) << message;
     EXPECT_EQ(contentOf(utf8(dir / "fw.trx")), image) << message;
     EXPECT_EQ(contentOf(utf8(dir / "base.json")), baseline) << message;
@@ -292,6 +305,43 @@ TEST_F(Reports, ReportOverAnInputOfTheRunIsAnOptionError) {
   // Beside the program, the workspace catalogue is not the one in use.
   const Outcome notInUse = run({"-f", "fw.trx", "-junit", workspace});
   EXPECT_EQ(notInUse.status, 0) << notInUse.err;
+}
+
+// Reports of one name in two folders are two files, whether they are new or
+// replace older ones.
+TEST_F(Reports, OneNameInTwoFoldersIsTwoReports) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  const std::string products = catalogue();
+  for (const char* reports : {"new", "replacing older ones"}) {
+    const Outcome outcome =
+        run({"-c", products, "-f", "fw.trx", "-json", "a/r.json", "-junit", "b/r.json"});
+    EXPECT_EQ(outcome.out, block("fw.trx", "DEMO-1", kDemoFits) + "OK\n") << reports;
+    EXPECT_EQ(outcome.err, "") << reports;
+    EXPECT_EQ(outcome.status, 0) << reports;
+    EXPECT_EQ(jsonAt(dir / "a" / "r.json")["verdict"], "OK") << reports;
+    EXPECT_TRUE(contentOf(utf8(dir / "b" / "r.json")).starts_with("<?xml ")) << reports;
+  }
+}
+
+// A fatal problem that is about no entry of the tree (here a baseline that
+// is no report) is the JUnit report's case for the run.
+TEST_F(Reports, JunitNamesTheRunForAFatalProblemOfNoEntry) {
+  writeFile(dir / "other.json", R"({"images":[]})");
+  const Outcome outcome =
+      run({"-c", catalogue(), "-d", "roms", "-baseline", "other.json", "-junit", "report.xml"});
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "baseline other.json: not a JSON report of rom-size-validator\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(
+      contentOf(utf8(dir / "report.xml")),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<testsuite name=\"rom-size-validator\" tests=\"1\" failures=\"0\" errors=\"1\">\n"
+      "  <testcase classname=\"rom-size-validator\" name=\"run\">\n"
+      "    <error message=\"baseline other.json: not a JSON report of rom-size-validator\"/>\n"
+      "  </testcase>\n"
+      "</testsuite>\n");
 }
 
 // A report named as long as a name may be still has room for the name it
@@ -450,6 +500,41 @@ TEST_F(Baselines, ShowEachImagesChangeAndWhatIsGone) {
             std::string::npos);
 }
 
+// Each image's change is a property of its JUnit case, a gain positive; an
+// image gone since the baseline fails no case while the run says OK.
+TEST_F(Baselines, JunitGivesEachChangeAndNoCaseForWhatIsGone) {
+  const Outcome outcome = compare({"-junit", "now.xml"});
+  EXPECT_EQ(outcome.out, blocks("") + "Err: c.trx: in the baseline, not found\nOK\n");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(junitWithoutTimes(contentOf(utf8(dir / "now.xml"))),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<testsuite name=\"rom-size-validator\" tests=\"3\" failures=\"0\" errors=\"0\">\n"
+            "  <testcase classname=\".\" name=\"a.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"1146880\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"15237120\"/>\n"
+            "      <property name=\"change\" value=\"122880\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\".\" name=\"b.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"2039808\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"14344192\"/>\n"
+            "      <property name=\"change\" value=\"-8192\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "  <testcase classname=\".\" name=\"d.trx\" time=\"T\">\n"
+            "    <properties>\n"
+            "      <property name=\"size\" value=\"5000\"/>\n"
+            "      <property name=\"maximum\" value=\"16384000\"/>\n"
+            "      <property name=\"free\" value=\"16379000\"/>\n"
+            "    </properties>\n"
+            "  </testcase>\n"
+            "</testsuite>\n");
+}
+
 // The rows of the summary, with the change since the baseline.
 constexpr std::string_view kSummaryHead =
     "| Image | Product | Size | Maximum | Free | Used | Change |\n"
@@ -475,7 +560,9 @@ TEST_F(Baselines, MarkdownSummaryPutsTheFailingImagesFirst) {
             "#### Failing images\n\n"
             "| Image | Product | Size | Maximum | Free | Used | Change | Findings |\n"
             "| :-- | :-- | --: | --: | --: | :-- | --: | :-- |\n" +
-                std::string(kSummaryA) + " " + markdownText(growth) + " |\n\n" +
+                std::string(kSummaryA) +
+                R"( grew by 120 KiB\, more than the 10\% \(100 KiB\) allowed by \-max\-growth |)"
+                "\n\n" +
                 std::string(kSummaryGone) + "<details><summary>2 images fit</summary>\n\n" +
                 std::string(kSummaryHead) + std::string(kSummaryBAndD) + "\n</details>\n");
   EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
@@ -732,9 +819,11 @@ TEST_F(Reports, JunitHasAFailedCaseForEachCatalogueFinding) {
   std::istringstream lines{std::string(kFaultyCatalogueFindings)};
   for (std::string line; std::getline(lines, line);) {
     const std::size_t placeEnd = line.find(": ");
+    // Of the characters an attribute escapes, the findings hold quotes alone.
     findingCases += "  <testcase classname=\"rom-size-validator\" name=\"" +
                     line.substr(0, placeEnd) + "\">\n    <failure message=\"" +
-                    xmlAttribute(line.substr(placeEnd + 2)) + "\"/>\n  </testcase>\n";
+                    std::regex_replace(line.substr(placeEnd + 2), std::regex("\""), "&quot;") +
+                    "\"/>\n  </testcase>\n";
   }
   const auto imageCase = [](const std::string& max) {
     return "  <testcase classname=\".\" name=\"fw.trx\" time=\"T\">\n    <properties>\n"

@@ -2,15 +2,11 @@
 // byte, and how it ends.
 #include <thread>
 
+#include "catalogue/bad_catalogue_fixture.h"
 #include "catalogue/lint_catalogue_fixture.h"
 #include "fixture.h"
-#include "options.h"
 
 namespace {
-
-// The text itself is pinned by the options' unit test; here it must reach
-// standard error whole, naming the program as started.
-std::string usage(const fs::path& program) { return usageText(utf8(program)); }
 
 using StartUp = EndToEnd;
 
@@ -74,11 +70,9 @@ TEST_F(StartUp, InsistsOnExactlyOneMode) {
 }
 
 TEST_F(StartUp, CatalogueErrorComesBeforeTheModeCheck) {
-  program = programCopy(R"([{"ProductId":"DEMO-1","Storage":"0x10000"}])");
+  program = programCopy(kPrefixedHexSize.content);
   const Outcome outcome = run({});
-  EXPECT_EQ(fatalMessage(outcome.err),
-            R"(products.json: product "DEMO-1": Storage "0x10000" is not a hexadecimal size)"
-            "\n");
+  EXPECT_EQ(fatalMessage(outcome.err), std::string(kPrefixedHexSize.message) + "\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -143,20 +137,6 @@ TEST_F(Catalogue, DirectoryReadsAsEmpty) {
   const Outcome outcome = run({"-c", utf8(dir), "-d", utf8(dir)});
   EXPECT_EQ(fatalMessage(outcome.err), "unexpected end of JSON input\n");
   EXPECT_EQ(outcome.status, 1);
-}
-
-TEST_F(Catalogue, ReportsMalformedContent) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"\xEF\xBB\xBF[]", "products.json: byte-order mark"},
-      {"[] x", "products.json: parse error at line 1, column 4"},
-      {R"([{"ProductId":"A","RomSize":"1"}])", R"(product "A": RomSize must be an integer)"},
-      {R"([{"FlashSize":"80000000"}])", R"(FlashSize "80000000" is not a hexadecimal size)"},
-  };
-  for (const auto& [content, expected] : cases) {
-    const Outcome outcome = run({"-c", catalogue(content), "-d", utf8(dir)});
-    EXPECT_NE(fatalMessage(outcome.err).find(expected), std::string::npos) << outcome.err;
-    EXPECT_EQ(outcome.status, 1);
-  }
 }
 
 // As Notepad's "Unicode" and Windows PowerShell 5.1's ">" save it: a
@@ -433,13 +413,17 @@ TEST_F(Lint, NamesTheCatalogueWhereItWasFound) {
 }
 
 TEST_F(Lint, LoadErrorsStayFatal) {
+  // A size that does not load is one of -lint's findings; what does not parse
+  // is not.
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"[{]", "products.json: parse error at line 1, column 3"},
+      {"[{]",
+       "products.json: parse error at line 1, column 3: syntax error while parsing object key - "
+       "unexpected ']'; expected string literal"},
   };
-  for (const auto& [content, expected] : cases) {
+  for (const auto& [content, message] : cases) {
     const Outcome outcome = run({"-lint", "-c", catalogue(content)});
     EXPECT_EQ(outcome.out, "");
-    EXPECT_NE(fatalMessage(outcome.err).find(expected), std::string::npos) << outcome.err;
+    EXPECT_EQ(fatalMessage(outcome.err), std::string(message) + "\n") << content;
     EXPECT_EQ(outcome.status, 1);
   }
 }

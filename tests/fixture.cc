@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "platform/platform.h"
+#include "usage_text_fixture.h"
 
 std::string block(std::string_view rom, std::string_view pid, std::string_view body) {
   auto padded = [](std::string_view text) {
@@ -169,4 +170,8 @@ std::string fatalMessage(const std::string& err) {
   EXPECT_TRUE(std::regex_search(err, kTimestamp)) << err;
   EXPECT_TRUE(err.ends_with('\n')) << err;
   return err.size() < 20 ? err : err.substr(20);
+}
+
+std::string usage(const fs::path& program) {
+  return "Usage of " + utf8(program) + ":\n" + std::string(kUsageOptions);
 }

@@ -81,5 +81,8 @@ class EndToEnd : public ::testing::Test {
   Outcome launch(std::vector<std::string> arguments, const Environment& environment, bool merged);
 };
 
+// The usage text as it reaches standard error, naming the program as started.
+std::string usage(const fs::path& program);
+
 // The message of a fatal report, once its timestamp has been checked.
 std::string fatalMessage(const std::string& err);

@@ -108,49 +108,6 @@ TEST(ParseCatalogue, EmptyOrTruncatedContentIsTheEndOfInput) {
   }
 }
 
-TEST(ParseCatalogue, RejectsWhatIsNotACatalogue) {
-  const std::pair<std::string_view, std::string_view> cases[] = {
-      {"\xEF\xBB\xBF[]", "products.json: byte-order mark"},
-      {std::string_view("\xFF\xFE[\0]\0", 6),
-       "products.json: the file is UTF-16; save it as UTF-8"},
-      {std::string_view("\xFE\xFF\0[\0]", 6),
-       "products.json: the file is UTF-16; save it as UTF-8"},
-      {"\xFF[]", "products.json: parse error at line 1, column 1"},
-      {"[] []", "products.json: parse error at line 1, column 4: syntax error"},
-      {"[]\n x", "products.json: parse error at line 2, column 2: syntax error"},
-      {"[{]", "products.json: parse error at line 1, column 3: syntax error"},
-      {"{}",
-       "products.json: line 1, column 1: the catalogue must be an array of products, not an "
-       "object"},
-      {"7",
-       "products.json: line 1, column 1: the catalogue must be an array of products, not a number"},
-      {"[\"A\"]", "products.json: line 1, column 4: each product must be an object, not a string"},
-      {"[[]]", "products.json: line 1, column 2: each product must be an object, not an array"},
-      {R"([{"ProductId":7}])",
-       "line 1, column 16: product #1: ProductId must be a string, not a number"},
-      {R"([{"ProductId":"D","FlashSize":true}])",
-       "product \"D\": FlashSize must be a string, not a boolean"},
-      {"[{}, {\"ProductId\":\"D\",\n\"Storage\":[\"1\"]}]",
-       "line 2, column 11: product \"D\": Storage must be a string, not an array"},
-      {R"([{"RomSize":"1"}])", "product #1: RomSize must be an integer, not a string"},
-      {R"([{"RomSize":1.0}])",
-       "product #1: RomSize must be an integer within signed 64 bits, not 1.0"},
-      {R"([{"RomSize":1e3}])",
-       "product #1: RomSize must be an integer within signed 64 bits, not 1e3"},
-      {R"([{"FreeSize":9223372036854775808}])",
-       "FreeSize must be an integer within signed 64 bits, not 9223372036854775808"},
-      {R"([{"FreeSize":-9223372036854775809}])",
-       "FreeSize must be an integer within signed 64 bits, not -9223372036854775809"},
-      {R"([{"MaxRomSize":{}}])", "MaxRomSize must be an integer, not an object"},
-      {R"([{"RomSize":"1"},{"RomSize":true}])", "line 1, column 15: product #1: RomSize"},
-      {R"([{"RomSize":"1"}] x)", "parse error at line 1, column 19"},
-  };
-  for (const auto& [content, expected] : cases) {
-    EXPECT_NE(errorOf(content).find(expected), std::string::npos)
-        << content << "\n  gave: " << errorOf(content) << "\n  want: " << expected;
-  }
-}
-
 // Text from an editor that saved in a legacy code page, or an escape of half
 // a character, reads as U+FFFD: such an id then matches no image.
 TEST(ParseCatalogue, ReadsWhatIsNotUtf8AsReplacementCharacters) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "catalogue/bad_catalogue_fixture.h"
+#include "catalogue/catalogue_json.h"
+
 namespace {
 
 OstrelRomConfig demo() {
@@ -70,22 +73,15 @@ TEST(IndexRomConfigs, LaterRecordOfAnIdWinsAndIdsAreExactBytes) {
   EXPECT_EQ(index.value.at("DEMO-1").MaxRomSize, 16384000 - 65536);
 }
 
-TEST(IndexRomConfigs, RejectsASizeThatIsNotHexadecimal) {
-  const std::pair<std::string OstrelRomConfig::*, const char*> cases[] = {
-      {&OstrelRomConfig::FlashSize, "FlashSize \"0x1000000\""},
-      {&OstrelRomConfig::Storage, "Storage \"0x1000000\""},
-      {&OstrelRomConfig::OtherPartitionTotal, "OtherPartitionTotal \"0x1000000\""},
-  };
-  for (const auto& [field, named] : cases) {
-    OstrelRomConfig record = demo();
-    record.*field = "0x1000000";
-    EXPECT_EQ(
-        indexRomConfigs({record}, "products.json").error.text,
-        std::string("products.json: product \"DEMO-1\": ") + named + " is not a hexadecimal size");
+// Each refusal, from reading the content to filing its records, names the
+// file, the place where it can and what is wrong there.
+TEST(LoadCatalogue, RefusesEachBadCatalogueNamingWhatIsWrong) {
+  for (const auto& [content, message] : kBadCatalogues) {
+    const Result<ParsedCatalogue> parsed = parseCatalogue(content, "products.json");
+    const Error error =
+        parsed.error ? parsed.error : indexRomConfigs(parsed.value.records, "products.json").error;
+    EXPECT_EQ(error.text, message) << content;
   }
-  OstrelRomConfig tooLarge = demo();
-  tooLarge.FlashSize = "80000000";
-  EXPECT_TRUE(indexRomConfigs({tooLarge}, "products.json").error);
 }
 
 }  // namespace

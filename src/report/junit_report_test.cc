@@ -14,7 +14,9 @@ TEST(XmlAttribute, EscapesMarkupAndReplacesWhatXmlCannotHold) {
        "bell\xEF\xBF\xBD"},
       {"G\xE4rt.trx", "G\xEF\xBF\xBDrt.trx"},  // Windows-1252, not UTF-8
       {"Gärt-日本.trx", "Gärt-日本.trx"},
+      {"\xEF\xBF\xBE", "\xEF\xBF\xBD"},  // U+FFFE and U+FFFF are not characters to XML
       {"\xEF\xBF\xBF", "\xEF\xBF\xBD"},
+      {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},
   };
   for (const auto& [text, escaped] : cases) EXPECT_EQ(xmlAttribute(text), escaped) << text;
 }
