@@ -855,9 +855,11 @@ TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceLeavesNoTemporaryFile) {
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
   // The loader closes files too, and gives up on one that fails: the failing
   // close is the one after the report's flush, counted in a run beforehand
-  // that writes a report of its own (the last -json wins).
+  // that writes a report of its own (the last -json wins) over an older one,
+  // as the run counted for does.
   const std::string script = R"sh(call=$1 error=$2; shift 2; when=1
 if [ "$call" = close ]; then
+  echo older >counted.json
   strace -f -o calls.txt -e trace=close,fsync "$0" "$@" -json counted.json >/dev/null
   when=$(awk '/ fsync\(/ { print n + 1; exit } / close\(/ { n++ }' calls.txt)
 fi
