@@ -112,10 +112,9 @@ ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
 
 // For the one image -f names, readied on the same thread.
 ResultSink readiedSink(Stages& stages, Reports& reports) {
-  return [ahead = resultAhead(stages, reports),
-          sink = resultSink(stages, reports, false)](ImageResult& result) {
-    ahead(result);
-    return sink(result);
+  return [&stages, &reports](ImageResult& result) {
+    resultAhead(stages, reports)(result);
+    return resultSink(stages, reports, false)(result);
   };
 }
 

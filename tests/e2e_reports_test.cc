@@ -289,14 +289,16 @@ TEST_F(Reports, ReportOverAnInputOfTheRunIsAnOptionError) {
   // Without -c, the catalogue in use is the one found: in the workspace when
   // there is none beside the program, else beside it.
   program = programCopy("");
-  const std::string workspace = utf8(dir / "gopath" / "src" / "ostrel-utils" / "products.json");
-  writeFile(workspace, kDemoCatalogue);
+  const fs::path inWorkspace = dir / "gopath" / "src" / "ostrel-utils" / "products.json";
+  writeFile(inWorkspace, kDemoCatalogue);
+  const std::string workspace = utf8(inWorkspace);
   expectRefused({"-f", "fw.trx", "-junit", workspace},
                 "-junit and the catalogue name the same file: " + workspace,
                 {{"GOPATH", utf8(dir / "gopath")}});
   EXPECT_EQ(contentOf(workspace), kDemoCatalogue);
-  const std::string beside = utf8(program.parent_path() / "products.json");
-  writeFile(beside, kDemoCatalogue);
+  const fs::path besideProgram = program.parent_path() / "products.json";
+  writeFile(besideProgram, kDemoCatalogue);
+  const std::string beside = utf8(besideProgram);
   const Outcome outcome = run({"-f", "fw.trx", "-json", beside});
   EXPECT_TRUE(outcome.err.starts_with("-json and the catalogue name the same file: "))
       << outcome.err;

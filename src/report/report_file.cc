@@ -29,7 +29,7 @@ Error deliver(ReportFile& report, std::string_view text) {
 }
 
 Error flushReport(ReportFile& report) {
-  const Error error = deliver(report, report.pending);
+  Error error = deliver(report, report.pending);
   report.pending.clear();
   return error;
 }
