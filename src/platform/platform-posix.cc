@@ -299,8 +299,8 @@ Error checkNoStreamsFile(const std::string& path, const struct stat& status) {
     const int fd = stream == Stream::kOut ? STDOUT_FILENO : STDERR_FILENO;
     if (::fstat(fd, &streamStatus) == 0 && streamStatus.st_dev == status.st_dev &&
         streamStatus.st_ino == status.st_ino) {
-      std::string text = "the file " + std::string(streamName(stream)) + " goes to";
-      return {"open " + path + ": " + text, std::move(text)};
+      const std::string text = std::string("the file ") + streamName(stream) + " goes to";
+      return {("open " + path).append(": ").append(text), text};
     }
   }
   return {};
