@@ -190,6 +190,18 @@ Result<BY_HANDLE_FILE_INFORMATION> information(const File& file) {
   return info;
 }
 
+// What the system says `file` is (FILE_TYPE_DISK, _CHAR, _PIPE): a query that
+// fails, as it may for want of handles or memory, is an error of its own,
+// never a kind of file.
+Result<DWORD> fileType(const File& file) {
+  SetLastError(NO_ERROR);
+  const DWORD type = GetFileType(handleOf(file));
+  if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+    return {type, systemError("stat", file.path)};
+  }
+  return {type, {}};
+}
+
 bool isDirectory(const BY_HANDLE_FILE_INFORMATION& info) {
   return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -380,7 +392,9 @@ Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry) {
 }
 
 Result<FileStatus> fileStatus(const File& file) {
-  if (GetFileType(handleOf(file)) != FILE_TYPE_DISK) return {{FileKind::kOther, 0}, {}};
+  const Result<DWORD> type = fileType(file);
+  if (type.error) return {{}, type.error};
+  if (type.value != FILE_TYPE_DISK) return {{FileKind::kOther, 0}, {}};
   const Result<BY_HANDLE_FILE_INFORMATION> info = information(file);
   if (info.error) return {{}, info.error};
   return {{isDirectory(info.value) ? FileKind::kDirectory : FileKind::kRegular,

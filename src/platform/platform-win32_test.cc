@@ -119,4 +119,13 @@ TEST(RetriedWhileHeld, WaitsOnlyForAFileHeldByAnother) {
   EXPECT_EQ(held.made, 21u);
 }
 
+// A handle the system does not know, as a query that fails: an error, never
+// a file that is no regular one.
+TEST(FileStatus, AFailedQueryIsAnError) {
+  platform::File unknown(0x7ffffff0, "unknown.trx");
+  const Result<platform::FileStatus> status = platform::fileStatus(unknown);
+  unknown.handle = -1;
+  EXPECT_EQ(status.error.text.rfind("stat unknown.trx: ", 0), 0u) << status.error.text;
+}
+
 }  // namespace
