@@ -824,7 +824,7 @@ TEST_F(Reports, JunitHasAFailedCaseForEachCatalogueFinding) {
     // Of the characters an attribute escapes, the findings hold quotes alone.
     findingCases += "  <testcase classname=\"rom-size-validator\" name=\"" +
                     line.substr(0, placeEnd) + "\">\n    <failure message=\"" +
-                    std::regex_replace(line.substr(placeEnd + 2), std::regex("\""), "&quot;") +
+                    std::regex_replace(line.substr(placeEnd + 2), std::regex(R"(")"), "&quot;") +
                     "\"/>\n  </testcase>\n";
   }
   const auto imageCase = [](const std::string& max) {

@@ -242,7 +242,8 @@ TEST_F(SingleImage, DirectoryOpensButCannotBeRead) {
   fs::create_directories(dir / "old.trx");
   const Outcome outcome = run({"-c", catalogue(), "-f", utf8(dir / "old.trx")});
   EXPECT_EQ(outcome.out, kOpening);
-  EXPECT_FALSE(fatalMessage(outcome.err).empty());
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "read " + utf8(dir / "old.trx") + ": " + directoryReadText() + "\n");
   EXPECT_EQ(outcome.status, 1);
 }
 
@@ -303,7 +304,8 @@ TEST_F(Sweep, DirectoryNamedLikeAnImageIsSweptThenChecked) {
   writeImage(dir / "roms" / "old.trx" / "inner.trx", "DEMO-1", 14680064);
   const Outcome outcome = run({"-c", catalogue(), "-d", utf8(dir / "roms")});
   EXPECT_EQ(outcome.out, block("inner.trx", "DEMO-1", kDemoFits) + std::string(kOpening));
-  EXPECT_FALSE(fatalMessage(outcome.err).empty());
+  EXPECT_EQ(fatalMessage(outcome.err),
+            "read " + utf8(dir / "roms" / "old.trx") + ": " + directoryReadText() + "\n");
   EXPECT_EQ(outcome.status, 1);
 }
 

@@ -75,7 +75,7 @@ TEST_F(WindowsEndToEnd, SweptPathsExtendTheDirectoryAsGiven) {
     workingDirectory = c.where;
     const Outcome outcome = run({"-c", products, "-d", c.given});
     EXPECT_EQ(outcome.out, kOpening) << c.given;
-    EXPECT_TRUE(fatalMessage(outcome.err).starts_with("read " + c.reached + ": ")) << outcome.err;
+    EXPECT_EQ(fatalMessage(outcome.err), "read " + c.reached + ": " + directoryReadText() + "\n");
     EXPECT_EQ(outcome.status, 1);
   }
 }

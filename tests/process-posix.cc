@@ -11,6 +11,8 @@
 const long long kErrorStatus = 255;
 const char* const kExecutableSuffix = "";
 
+std::string directoryReadText() { return "Is a directory"; }
+
 namespace {
 
 std::vector<std::string> mergedEnvironment(const Environment& overrides) {

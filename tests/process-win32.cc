@@ -12,6 +12,13 @@ using platform::utf16;
 const long long kErrorStatus = 4294967295;
 const char* const kExecutableSuffix = ".exe";
 
+// ERROR_INVALID_FUNCTION, in Windows' words or in wine's.
+std::string directoryReadText() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const bool wine = ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  return wine ? "Invalid function." : "Incorrect function.";
+}
+
 namespace {
 
 // The C runtime splits the command line back into the same arguments:

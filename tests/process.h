@@ -33,6 +33,8 @@ using Environment = std::vector<std::pair<std::string, std::string>>;
 // The exit status of a run that ends with "Error", as this system reports it.
 extern const long long kErrorStatus;
 extern const char* const kExecutableSuffix;
+// What the system says when a directory is read as a file.
+std::string directoryReadText();
 
 // Runs `program` as a separate process with `arguments` (its own name comes
 // first), the variables of `environment` set on top of this one's, and its
