@@ -815,6 +815,21 @@ TEST_F(PosixEndToEnd, ReportPathThatIsALinkWritesWhereItLeads) {
   EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
+// The summary's rows wait in a file of the run's own, in the shared temporary
+// folder when the summary goes to standard output: a link planted under its
+// name there leads it nowhere, not even to a folder that is not there.
+TEST_F(PosixEndToEnd, LinkPlantedInTheTemporaryFolderLeadsNowhere) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  fs::create_directories(dir / "tmp");
+  fs::create_symlink(dir / "missing" / "rows.md", dir / "tmp" / "rom-size-validator.md");
+  const Outcome outcome =
+      run({"-c", catalogue(), "-f", "fw.trx", "-markdown", "-"}, {{"TMPDIR", utf8(dir / "tmp")}});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "tmp" / "rom-size-validator.md"));
+  EXPECT_EQ(temporaryReportFiles(dir / "tmp"), std::vector<fs::path>{});
+}
+
 // A write to a report that fails once, as on a disk that is full for a
 // moment, loses that report: it is never put in place over the older one,
 // and the run ends naming it as given. The other report, here on standard

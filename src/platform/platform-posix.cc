@@ -325,18 +325,16 @@ bool sameName(const std::string& a, const std::string& b) { return a == b; }
 
 // The name is armed before the file exists, so that no signal finds a file
 // it does not know of.
-Result<Replacement> createReplacement(const std::string& path) {
-  Result<std::string> target = finalName(path);
-  if (target.error) return {{{-1, path}, {}, {}}, target.error};
+Result<Replacement> createdBeside(const std::string& path, std::string target) {
   constexpr int kAttempts = 100;
   constexpr int kFlags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   std::random_device random;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     const std::uint64_t draw = std::uint64_t{random()} << 32 | random();
-    std::string temporary = temporaryNameBeside(target.value, draw, kPathRules);
+    std::string temporary = temporaryNameBeside(target, draw, kPathRules);
     arm(removals, temporary);
     const int fd = ::open(temporary.c_str(), kFlags, 0666);
-    if (fd >= 0) return {{{fd, path}, std::move(target.value), std::move(temporary)}, {}};
+    if (fd >= 0) return {{{fd, path}, std::move(target), std::move(temporary)}, {}};
     const int code = errno;
     disarm(removals, temporary);
     errno = code;
@@ -344,6 +342,14 @@ Result<Replacement> createReplacement(const std::string& path) {
   }
   return {{{-1, path}, {}, {}}, systemError("open", path)};
 }
+
+Result<Replacement> createReplacement(const std::string& path) {
+  Result<std::string> target = finalName(path);
+  if (target.error) return {{{-1, path}, {}, {}}, target.error};
+  return createdBeside(path, std::move(target.value));
+}
+
+Result<Replacement> createTemporary(const std::string& path) { return createdBeside(path, path); }
 
 Error writeAll(const File& file, std::string_view bytes) {
   while (!bytes.empty()) {

@@ -485,6 +485,9 @@ Result<Replacement> createReplacement(const std::string& path) {
   return {{{-1, path}, {}, {}}, systemError("open", path, code)};
 }
 
+// Links are not followed here in any case.
+Result<Replacement> createTemporary(const std::string& path) { return createReplacement(path); }
+
 Error writeAll(const File& file, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD written = 0;

@@ -148,6 +148,10 @@ bool sameName(const std::string& a, const std::string& b);
 // signal that ends the run removes it, and the run still ends by that signal.
 // A `path` that is a link is left as it is: its target is what is replaced.
 Result<Replacement> createReplacement(const std::string& path);
+// A file of the run's own made as a replacement is, beside `path` itself
+// even where that is a link, for a link planted in a shared folder to lead
+// it nowhere; discarded, never put in place.
+Result<Replacement> createTemporary(const std::string& path);
 Error writeAll(const File& file, std::string_view bytes);
 // Flushed to disk and closed, then put in `path`'s place in one step (on
 // Windows, retried for about a second while another program holds `path`);

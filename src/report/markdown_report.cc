@@ -135,7 +135,7 @@ Result<MarkdownReport> openMarkdownReport(const std::string& path) {
       toStandardOutput(out.value)
           ? joinClean({platform::temporaryFolder(), "rom-size-validator.md"}, platform::kPathRules)
           : path;
-  Result<platform::Replacement> spill = platform::createReplacement(spillPath);
+  Result<platform::Replacement> spill = platform::createTemporary(spillPath);
   if (spill.error) return {{}, spill.error};
   Result<MarkdownReport> report;
   report.value.out = std::move(out.value);
