@@ -99,7 +99,9 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "also \"Error\" when the sweep finds no image, or a name that -match (by default *.trx) "
      "matches only in another letter case",
      &Options::strict},
-    {"v", "say which catalogue is used and sum up the images checked, on standard error",
+    {"v",
+     "say which catalogue is used, name each failing image with its failures and sum up the "
+     "images checked, on standard error",
      &Options::verbose},
     {"verify", "also check the header and data checksums, as the boot loader does",
      &Options::verify},

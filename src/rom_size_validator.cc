@@ -187,6 +187,10 @@ Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Report
   }
   if (found.error) return {false, found.error};
   const CatalogueOrigin& origin = found.value.origin;
+  // Reading nothing ends in the parser's words, which do not say where it looked.
+  if (const std::string tried = cataloguesTried(origin); options.verbose && !tried.empty()) {
+    printErr(tried + "\n");
+  }
   const Result<LoadedCatalogue> catalogue = loadRomConfigs(found.value);
   // A size that does not load is one of -lint's findings, among the others.
   if (catalogue.error && !(options.lint && catalogue.value.wasParsed)) {

@@ -37,7 +37,7 @@ inline constexpr std::string_view kUsageOptions =
     "such as 64K or 1.5MiB, or a share of its product's maximum, such as 5%\n"
     "  -strict\n    \talso \"Error\" when the sweep finds no image, or a name that -match (by "
     "default *.trx) matches only in another letter case\n"
-    "  -v\n    \tsay which catalogue is used and sum up the images checked, on standard "
-    "error\n"
+    "  -v\n    \tsay which catalogue is used, name each failing image with its failures and "
+    "sum up the images checked, on standard error\n"
     "  -verify\n    \talso check the header and data checksums, as the boot loader does\n"
     "  -version\n    \tprint the version and exit\n";

@@ -113,8 +113,8 @@ TEST_F(Verify, SweepChecksEveryImage) {
                               hex(crc32Of(std::string_view(corrupt).substr(64)));
   EXPECT_EQ(outcome.out, block("a.trx", "DEMO-1", demoSizes(1072) + "Err: " + finding + "\n") +
                              block("b.trx", "DEMO-1", demoSizes(1072)) + "Error\n");
-  EXPECT_TRUE(
-      outcome.err.ends_with("checked 2 images: 1 fit, 0 too large, 0 unknown product, 1 corrupt\n"))
+  EXPECT_TRUE(outcome.err.ends_with(
+      "checked 2 images: 1 fit, 0 too large, 0 unknown products, 1 corrupt\n"))
       << outcome.err;
   EXPECT_EQ(outcome.status, kErrorStatus);
   const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(dir / "report.json")));
@@ -155,8 +155,13 @@ TEST_F(Verify, KeepsEveryFailureOfAnImage) {
                 "Err: image is 48 bytes larger than MaxRomSize\nErr: " + aFailures[1] + "\n") +
           block("b.trx", "OTHR-1", "Err: " + bFailures[0] + "\nErr: " + bFailures[1] + "\n") +
           "Error\n");
-  EXPECT_TRUE(
-      outcome.err.ends_with("checked 2 images: 0 fit, 1 too large, 1 unknown product, 2 corrupt\n"))
+  // -v names each failing image by its path, each failure on a line of its own.
+  const std::string a = utf8(dir / "roms") + "/a.trx: ";
+  const std::string b = utf8(dir / "roms") + "/b.trx: ";
+  EXPECT_TRUE(outcome.err.ends_with(
+      "failing: " + a + aFailures[0] + "\nfailing: " + a + aFailures[1] + "\nfailing: " + b +
+      bFailures[0] + "\nfailing: " + b + bFailures[1] +
+      "\nchecked 2 images: 0 fit, 1 too large, 1 unknown product, 2 corrupt\n"))
       << outcome.err;
   EXPECT_EQ(outcome.status, kErrorStatus);
   const nlohmann::json report = nlohmann::json::parse(contentOf(utf8(dir / "report.json")));
@@ -193,9 +198,11 @@ TEST_F(KeepGoing, NamesEachProblemAndSweepsOn) {
                                utf8(dir / "report.json"), "-junit", utf8(dir / "report.xml")});
   EXPECT_EQ(outcome.out, mixedTreeReport(roms, "") + "Error\n");
   EXPECT_EQ(outcome.err,
-            "catalogue: " + products +
-                " (1 products)\n"
-                "checked 4 images: 1 fit, 1 too large, 0 unknown product, 2 not checked\n");
+            "catalogue: " + products + " (1 product)\nfailing: " + utf8(roms / "b-empty.trx") +
+                ": empty file\nfailing: " + utf8(roms / "c-gzip.trx") +
+                ": not an image: gzip data (1f 8b)\nfailing: " + utf8(roms / "e-big.trx") +
+                ": image is 1024 bytes larger than MaxRomSize (16385024 > 16384000)\n"
+                "checked 4 images: 1 fit, 1 too large, 0 unknown products, 2 not checked\n");
   EXPECT_EQ(outcome.status, kErrorStatus);
   EXPECT_EQ(jsonResultLines(dir / "report.json"), mixedTreeJsonLines(roms, ""));
   EXPECT_EQ(junitWithoutTimes(contentOf(utf8(dir / "report.xml"))),

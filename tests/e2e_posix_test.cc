@@ -221,8 +221,13 @@ TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
                              block("e.trx", "DEMO-1", kDemoFits) + "Error\n");
   // What the sweep could not go into is counted apart from the images.
   EXPECT_EQ(outcome.err, "catalogue: " + products +
-                             " (1 products)\n"
-                             "checked 3 images: 1 fit, 0 too large, 0 unknown product, "
+                             " (1 product)\nfailing: " + utf8(roms / "a-pipe.trx") +
+                             ": not a regular file\nfailing: " + utf8(roms / "b-gone.trx") +
+                             ": No such file or directory\nfailing: " + utf8(roms / "c" / "back") +
+                             ": directory loop: " + utf8(roms / "c" / "back") + " leads back to " +
+                             utf8(roms) + "\nfailing: " + utf8(roms / "d-dir.trx") +
+                             ": Is a directory\n"
+                             "checked 3 images: 1 fit, 0 too large, 0 unknown products, "
                              "2 not checked; 2 entries not swept\n");
   const nlohmann::json counts =
       nlohmann::json::parse(contentOf(utf8(dir / "report.json")))["counts"];

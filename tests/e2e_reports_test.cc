@@ -426,8 +426,8 @@ TEST_F(Reports, MinFreeFailsAnImageThatLeavesTooLittleRoom) {
                                    sizes("16000", "15904", "96   ") + "Err: " + finding + "\n") +
                              "Error\n");
   EXPECT_EQ(outcome.err, "catalogue: " + products +
-                             " (1 products)\n"
-                             "checked 2 images: 1 fit, 0 too large, 0 unknown product, 1 low "
+                             " (1 product)\nfailing: roms/b/tight.trx: " + finding +
+                             "\nchecked 2 images: 1 fit, 0 too large, 0 unknown products, 1 low "
                              "headroom\n");
   EXPECT_EQ(outcome.status, kErrorStatus);
   const Json report = jsonAt(dir / "report.json");
@@ -558,7 +558,7 @@ TEST_F(Baselines, MarkdownSummaryPutsTheFailingImagesFirst) {
   EXPECT_EQ(outcome.status, kErrorStatus);
   EXPECT_EQ(contentOf(utf8(dir / "summary.md")),
             "### rom-size-validator: Error\n\n"
-            "checked 3 images: 2 fit, 0 too large, 0 unknown product, 1 grew too much\n\n"
+            "checked 3 images: 2 fit, 0 too large, 0 unknown products, 1 grew too much\n\n"
             "#### Failing images\n\n"
             "| Image | Product | Size | Maximum | Free | Used | Change | Findings |\n"
             "| :-- | :-- | --: | --: | --: | :-- | --: | :-- |\n" +
@@ -580,7 +580,7 @@ TEST_F(Baselines, MarkdownSummaryOnStandardOutputReplacesTheText) {
           {{"TMPDIR", temporary}, {"TMP", temporary}, {"TEMP", temporary}});
   EXPECT_EQ(outcome.out,
             "### rom-size-validator: OK\n\n"
-            "checked 3 images: 3 fit, 0 too large, 0 unknown product\n\n" +
+            "checked 3 images: 3 fit, 0 too large, 0 unknown products\n\n" +
                 std::string(kSummaryGone) + "<details><summary>3 images fit</summary>\n\n" +
                 std::string(kSummaryHead) + std::string(kSummaryA) + "\n" +
                 std::string(kSummaryBAndD) + "\n</details>\n");
@@ -763,9 +763,11 @@ TEST_F(Reports, VerboseLinesStandAroundTheBlocks) {
   writeImage(dir / "roms" / "other.trx", "OTHER", 100);
   const std::string products = catalogue();
   const Outcome outcome = runMerged({"-v", "-c", products, "-d", utf8(dir / "roms")});
-  EXPECT_EQ(outcome.out, "catalogue: " + products + " (1 products)\n" +
+  EXPECT_EQ(outcome.out, "catalogue: " + products + " (1 product)\n" +
                              block("fw.trx", "DEMO-1", kDemoFits) +
                              block("other.trx", "OTHER", "Err: no PID config for PID: OTHER\n") +
+                             "failing: " + utf8(dir / "roms") +
+                             "/other.trx: no PID config for PID: OTHER\n"
                              "checked 2 images: 1 fit, 0 too large, 1 unknown product\nError\n");
 }
 
@@ -777,7 +779,7 @@ TEST_F(Reports, VerboseSaysWhyTheWorkspaceCatalogueWasUsed) {
   const std::string beside = utf8(program.parent_path() / "products.json");
   EXPECT_TRUE(outcome.err.starts_with(
       "catalogue: " + utf8(home / "go" / "src" / "ostrel-utils" / "products.json") +
-      " (1 products); products.json beside the program could not be opened: open " + beside + ": "))
+      " (1 product); products.json beside the program could not be opened: open " + beside + ": "))
       << outcome.err;
   EXPECT_EQ(outcome.status, 0);
 }

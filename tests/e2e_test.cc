@@ -122,6 +122,20 @@ TEST_F(Catalogue, NoneToBeFoundIsTheEndOfInput) {
   const Outcome outcome = run({"-d", utf8(dir)});
   EXPECT_EQ(fatalMessage(outcome.err), "unexpected end of JSON input\n");
   EXPECT_EQ(outcome.status, 1);
+  // -v says first where it looked, on a line of its own.
+  const Outcome verbose = run({"-v", "-d", utf8(dir)});
+  const std::size_t lineEnd = verbose.err.find('\n');
+  const std::string tried = verbose.err.substr(0, lineEnd + 1);
+  EXPECT_TRUE(tried.starts_with(
+      "catalogue: none could be read, beside the program or in the workspace: open " +
+      utf8(program.parent_path() / "products.json") + ": "))
+      << tried;
+  EXPECT_NE(
+      tried.find("; open " + utf8(home / "go" / "src" / "ostrel-utils" / "products.json") + ": "),
+      std::string::npos)
+      << tried;
+  EXPECT_EQ(fatalMessage(verbose.err.substr(lineEnd + 1)), "unexpected end of JSON input\n");
+  EXPECT_EQ(verbose.status, 1);
 }
 
 TEST_F(Catalogue, NamedOneThatCannotBeOpenedIsFatal) {

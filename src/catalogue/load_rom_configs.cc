@@ -83,7 +83,10 @@ Result<std::optional<platform::File>> openCatalogue(CatalogueOrigin& origin) {
                                          platform::environmentVariable(platform::kHomeVariable),
                                          platform::kPathRules);
     file = platform::openForReading(origin.path);
-    if (file.error) return {};
+    if (file.error) {
+      origin.missingReason = file.error.text;
+      return {};
+    }
   }
   if (file.error) return {{}, file.error};
   // A pipe delivers the catalogue as fast as its writer makes it.
@@ -94,6 +97,12 @@ Result<std::optional<platform::File>> openCatalogue(CatalogueOrigin& origin) {
 }
 
 }  // namespace
+
+std::string cataloguesTried(const CatalogueOrigin& origin) {
+  if (origin.missingReason.empty()) return "";
+  return "catalogue: none could be read, beside the program or in the workspace: " +
+         origin.fallbackReason + "; " + origin.missingReason;
+}
 
 Result<std::int64_t> maxRomSize(const OstrelRomConfig& record, std::string_view fileName) {
   Result<std::int64_t> max = sizeOf(record, kFlashSize, fileName);

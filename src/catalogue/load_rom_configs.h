@@ -29,7 +29,12 @@ struct CatalogueOrigin {
   std::string path;
   CatalogueSource foundBy = CatalogueSource::kOption;
   std::string fallbackReason;  // why the one beside the program was not used
+  std::string missingReason;   // why the workspace's could not be used either
 };
+
+// Where the catalogue was looked for and why none could be read, as -v says
+// it on a line of its own; empty when one was opened.
+std::string cataloguesTried(const CatalogueOrigin& origin);
 
 // The catalogue in use, opened but not read yet; no file when neither the
 // default nor the workspace catalogue could be opened, which reads as empty.

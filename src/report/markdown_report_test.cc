@@ -179,7 +179,7 @@ TEST_F(MarkdownDocument, ShowsTheImagesOpenWhenNothingWentWrong) {
   EXPECT_EQ(finished(report, {.images = 1, .fits = 1}, Verdict::kOk),
             "### rom-size-validator: OK\n"
             "\n"
-            "checked 1 images: 1 fit, 0 too large, 0 unknown product\n"
+            "checked 1 image: 1 fit, 0 too large, 0 unknown products\n"
             "\n"
             "#### Images\n"
             "\n"
@@ -194,7 +194,7 @@ TEST_F(MarkdownDocument, NamesTheProblemThatEndedTheRun) {
                      "roms/x_1.trx"),
             "### rom-size-validator: fatal\n"
             "\n"
-            "checked 0 images: 0 fit, 0 too large, 0 unknown product\n"
+            "checked 0 images: 0 fit, 0 too large, 0 unknown products\n"
             "\n"
             "**The run ended early:** file \\[x\\_1\\.trx\\] is not a valid image\\. (at "
             "roms\\/x\\_1\\.trx)\n");

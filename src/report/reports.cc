@@ -131,7 +131,8 @@ void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t 
   // A failed write is the spill's to hand back at the next one.
   if (reports.markdown && findings) addCatalogueFindings(*reports.markdown, origin.path, *findings);
   if (!reports.verbose) return;
-  std::string line = "catalogue: " + origin.path + " (" + std::to_string(products) + " products)";
+  std::string line = "catalogue: " + origin.path + " (" +
+                     counted(static_cast<std::int64_t>(products), "product", "products") + ")";
   if (origin.foundBy == CatalogueSource::kWorkspace) {
     line += "; products.json beside the program could not be opened: " + origin.fallbackReason;
   }
@@ -147,6 +148,7 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   }
   if (result.problem) return {false, result.problem};
   count(reports.counts, result);
+  if (reports.verbose) reports.failing += failingLines(result);
   if (reports.junit) addTestCase(*reports.junit, result);
   if (reports.markdown) {
     if (Error error = addRow(*reports.markdown, result)) return {false, error};
@@ -181,7 +183,7 @@ Error reportRunFinding(Reports& reports, const std::string& finding) {
 }
 
 std::vector<Error> finishReports(Reports& reports, Verdict verdict) {
-  if (reports.verbose) printErr(countsSummary(reports.counts) + "\n");
+  if (reports.verbose) printErr(reports.failing + countsSummary(reports.counts) + "\n");
   const Ending ending{.verdict = verdict};
   std::vector<Error> errors;
   for (const Kind kind : kKinds) {
@@ -206,6 +208,7 @@ std::vector<Error> finishReports(Reports& reports, Verdict verdict) {
 std::vector<Error> finishReportsFatally(Reports& reports, const Error& problem) {
   const Ending ending{
       .verdict = Verdict::kFatal, .problem = problem, .entry = reports.entryAtFault};
+  if (reports.verbose && !reports.failing.empty()) printErr(reports.failing);
   if (reports.verbose && !ending.entry.empty()) printErr("stopped at: " + ending.entry + "\n");
   std::vector<Error> errors;
   for (const Kind kind : kKinds) {

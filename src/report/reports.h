@@ -19,6 +19,8 @@ struct Reports {
   bool text = true;      // the report blocks and the verdict line on standard output
   bool verbose = false;  // the catalogue and a summary on standard error
   ImageCounts counts;
+  // With -v, what failed, a line each, said before the counts.
+  std::string failing;
   // The entry whose problem ended the run, as reached, for the reports to
   // name beside a fatal report that may not.
   std::string entryAtFault;

@@ -111,23 +111,37 @@ std::string kibChange(std::int64_t size, std::int64_t baselineSize) {
   return change;
 }
 
+std::string counted(std::int64_t count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
 // The counts only -verify, -keep-going and budgets make show only when there are any,
 // so the line reads as it always did without them. An image counts under
 // each failure it has.
 std::string countsSummary(const ImageCounts& counts) {
-  std::string line = "checked " + std::to_string(counts.images) +
-                     " images: " + std::to_string(counts.fits) + " fit, " +
-                     std::to_string(counts.tooLarge) + " too large, " +
-                     std::to_string(counts.unknownProduct) + " unknown product";
+  std::string line = "checked " + counted(counts.images, "image", "images") + ": " +
+                     std::to_string(counts.fits) + " fit, " + std::to_string(counts.tooLarge) +
+                     " too large, " +
+                     counted(counts.unknownProduct, "unknown product", "unknown products");
   if (counts.corrupt > 0) line += ", " + std::to_string(counts.corrupt) + " corrupt";
   if (counts.lowHeadroom > 0) line += ", " + std::to_string(counts.lowHeadroom) + " low headroom";
   if (counts.grewTooMuch > 0) line += ", " + std::to_string(counts.grewTooMuch) + " grew too much";
   if (counts.notChecked > 0) line += ", " + std::to_string(counts.notChecked) + " not checked";
   if (counts.notSwept > 0) {
-    line += "; " + std::to_string(counts.notSwept) +
-            (counts.notSwept == 1 ? " entry" : " entries") + " not swept";
+    line += "; " + counted(counts.notSwept, "entry", "entries") + " not swept";
   }
   return line;
+}
+
+// The path may hold anything: never a control character to the terminal.
+std::string failingLines(const ImageResult& result) {
+  if (result.outcome == ImageOutcome::kFits) return {};
+  std::vector<std::string> texts = failureTexts(result);
+  if (texts.empty()) texts.push_back(result.reason);
+  const std::string lead = "failing: " + visibleText(result.path) + ": ";
+  std::string lines;
+  for (const std::string& text : texts) lines += lead + visibleText(text) + "\n";
+  return lines;
 }
 
 std::size_t characterCount(std::string_view text) {

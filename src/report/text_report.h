@@ -35,8 +35,14 @@ KibSizes kibSizes(std::int64_t maxRomSize, std::int64_t size);
 // The change since the baseline in whole KiB, as the "Change" line shows it:
 // "+120", "0", "-3".
 std::string kibChange(std::int64_t size, std::int64_t baselineSize);
+// "1 image", "2 images": `count` and the word that goes with it.
+std::string counted(std::int64_t count, std::string_view one, std::string_view many);
 // "checked N images: ..." as -v sums a run up, without a line end.
 std::string countsSummary(const ImageCounts& counts);
+// What -v says of an image that does not fit: a line for each failure, each
+// naming it by its path as reached, so that a log of a sweep tells which image
+// failed; none for one that fits.
+std::string failingLines(const ImageResult& result);
 
 // The block of one image from its opening to its closing rule. A problem that
 // ends the run leaves the opening rule alone, once the image was started; a
