@@ -309,37 +309,6 @@ TEST_F(PosixEndToEnd, OpenFileLimitChangesNoFolder) {
   EXPECT_EQ(nlohmann::json::parse(contentOf(utf8(dir / "json")))["verdict"], "OK");
 }
 
-// Under an address-space limit that one image at a time keeps within with a
-// few MiB to spare, the pool takes none of the room the reports need: its
-// threads have small stacks, where the system's default (8 MiB each) would
-// not fit beside them.
-TEST_F(PosixEndToEnd, AddressSpaceLimitChangesNoResult) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
-#endif
-  const std::string expected = writeFittingTree(dir / "roms", 2, 800, 200);
-  const std::vector<std::string> arguments =
-      withThreeReports(dir, {"-keep-going", "-c", catalogue(), "-d", utf8(dir / "roms")});
-  const auto limited = [](std::int64_t kib) {
-    return "ulimit -v " + std::to_string(kib) + R"( && exec "$0" "$@")";
-  };
-  // The least that one image at a time needs, to within 512 KiB.
-  std::int64_t enough = 131072;
-  std::int64_t tooLittle = 8192;
-  std::vector<std::string> oneAtATime = {"-j", "1"};
-  oneAtATime.insert(oneAtATime.end(), arguments.begin(), arguments.end());
-  ASSERT_EQ(runInShell(limited(enough), oneAtATime).status, 0);
-  while (enough - tooLittle > 512) {
-    const std::int64_t middle = (enough + tooLittle) / 2;
-    (runInShell(limited(middle), oneAtATime).status == 0 ? enough : tooLittle) = middle;
-  }
-  // Room for the most workers a pool starts, each with a stack of 64 KiB.
-  const Outcome outcome = runThrough("/bin/bash", {"-c", limited(enough + 6144)}, arguments);
-  EXPECT_EQ(outcome.out, expected);
-  EXPECT_EQ(outcome.err, "");
-  EXPECT_EQ(outcome.status, 0);
-}
-
 // A link is no regular file by its listing; its name counts all the same.
 TEST_F(PosixEndToEnd, StrictNotesALinkNamedInAnotherLetterCase) {
   writeImage(dir / "roms" / "real.bin", "DEMO-1", 14680064);

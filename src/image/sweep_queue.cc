@@ -34,10 +34,6 @@ constexpr auto kLookAgain = std::chrono::milliseconds(1);
 // idle are not idle, and more workers would only take them from the sweep.
 constexpr double kContended = 0.5;
 
-// A check needs little stack; each worker's default one would take the
-// address space that a limited run needs for its results.
-constexpr std::size_t kWorkerStack = std::size_t{64} * 1024;
-
 // Never below one, and never up from none, which leaves the sweep alone.
 void halve(std::atomic<std::size_t>& allowed) {
   std::size_t now = allowed.load();
@@ -63,7 +59,6 @@ SweepQueue::SweepQueue(int maxWorkers, CheckEntry check)
   window_ = std::vector<Slot>(maxWorkers_ <= 1 ? 1 : kWindow);
   if (maxWorkers_ <= 1) return;
   workers_.reserve(maxWorkers_);
-  platform::setThreadStackSize(kWorkerStack);
   grow(0, std::min(std::max<std::size_t>(1, cores_ - 1), maxWorkers_));
   sample_ = sampleNow();
 }

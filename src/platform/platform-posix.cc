@@ -1,6 +1,5 @@
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -200,15 +199,6 @@ std::chrono::nanoseconds waitForProcessor() {
   char* end = nullptr;
   std::strtoull(text, &end, 10);
   return std::chrono::nanoseconds(std::strtoull(end, nullptr, 10));
-}
-
-void setThreadStackSize(std::size_t bytes) {
-  pthread_attr_t attributes;
-  if (::pthread_attr_init(&attributes) != 0) return;
-  if (::pthread_attr_setstacksize(&attributes, bytes) == 0) {
-    ::pthread_setattr_default_np(&attributes);
-  }
-  ::pthread_attr_destroy(&attributes);
 }
 
 // Voluntary switches: a thread taken off its processor by a busier one does

@@ -337,8 +337,6 @@ std::chrono::nanoseconds processorTime() {
 // Windows keeps no such count for a thread.
 std::chrono::nanoseconds waitForProcessor() { return {}; }
 
-void setThreadStackSize(std::size_t /*bytes*/) {}
-
 // Nor a count of the waits of a process's threads.
 std::optional<std::uint64_t> timesWaited() { return std::nullopt; }
 

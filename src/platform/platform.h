@@ -46,11 +46,6 @@ std::chrono::nanoseconds processorTime();
 // How long the calling thread has so far been ready to run while every
 // processor was taken, where the system keeps count (Linux); else 0.
 std::chrono::nanoseconds waitForProcessor();
-// Threads started from now on get a stack of `bytes` rather than the
-// system's default (8 MiB on Linux), which under an address-space limit
-// (ulimit -v) would take from the program's own memory. Windows only
-// reserves a thread's stack, which no limit on a process's memory counts.
-void setThreadStackSize(std::size_t bytes);
 // How many times the process's threads have so far stopped to wait, whether
 // for the file system, a lock or a wake-up, where the system keeps count
 // (Linux); else nothing.
