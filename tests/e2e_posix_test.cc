@@ -568,6 +568,9 @@ TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
 // as when another program holds the older one) leaves the older report, and
 // every other report says the run was fatal, whether already in place or not.
 TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceHasTheOthersSayFatal) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
+#endif
   writeImage(dir / "r" / "fw.trx", "DEMO-1", 14680064);
   writeFile(dir / "r.xml", "an older report");
   const Outcome outcome = runThrough(
