@@ -86,7 +86,7 @@ class MarkdownDocument : public ::testing::Test {
     return content.str();
   }
   MarkdownReport opened() {
-    Result<MarkdownReport> report = openMarkdownReport((folder / "summary.md").string());
+    Result<MarkdownReport> report = openMarkdownReport((folder / "summary.md").string(), 0);
     EXPECT_FALSE(report.error) << report.error.text;
     return std::move(report.value);
   }
