@@ -27,16 +27,15 @@ std::optional<bool> parseBoolean(std::string_view text) {
   return std::nullopt;
 }
 
-// Decimal digits only; a count too large for an int is the largest one.
-std::optional<int> parseCount(std::string_view text) {
+// Decimal digits only; a number too large for an int is the largest one.
+std::optional<int> parseNumber(std::string_view text) {
   if (text.empty()) return std::nullopt;
-  long long count = 0;
+  long long number = 0;
   for (const char digit : text) {
     if (digit < '0' || digit > '9') return std::nullopt;
-    count = std::min<long long>(count * 10 + (digit - '0'), std::numeric_limits<int>::max());
+    number = std::min<long long>(number * 10 + (digit - '0'), std::numeric_limits<int>::max());
   }
-  if (count < 1) return std::nullopt;
-  return static_cast<int>(count);
+  return static_cast<int>(number);
 }
 
 // A text option's values in the order given, by the name the table knows it by.
@@ -111,12 +110,19 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
     const std::string invalid =
         "invalid value \"" + std::string(value) + "\" for flag -" + std::string(name) + ": ";
     if (const auto* count = std::get_if<CountOption>(&spec->value)) {
-      const std::optional<int> number = parseCount(value);
-      if (!number) {
+      const std::optional<int> number = parseNumber(value);
+      if (!number || *number < 1) {
         parsed.error = invalid + "parse error";
         return parsed;
       }
       parsed.options.*(*count) = *number;
+    } else if (const auto* limit = std::get_if<LimitOption>(&spec->value)) {
+      const std::optional<int> number = parseNumber(value);
+      if (!number) {
+        parsed.error = invalid + "a number of characters, or 0 for no limit";
+        return parsed;
+      }
+      parsed.options.*(*limit) = *number;
     } else if (const auto* amount = std::get_if<AmountOption>(&spec->value)) {
       parsed.options.*(*amount) = parseAmount(value);
       if (!(parsed.options.*(*amount))) {
@@ -168,15 +174,18 @@ std::string usageText(std::string_view program) {
   for (const OptionSpec& spec : kOptionSpecs) {
     text += "  -" + std::string(spec.name);
     if (std::holds_alternative<TextOption>(spec.value)) text += " string";
-    if (std::holds_alternative<CountOption>(spec.value)) text += " int";
+    if (std::holds_alternative<CountOption>(spec.value) ||
+        std::holds_alternative<LimitOption>(spec.value)) {
+      text += " int";
+    }
     if (std::holds_alternative<AmountOption>(spec.value)) text += " amount";
     if (std::holds_alternative<PatternsOption>(spec.value)) text += " pattern";
     text += "\n    \t" + std::string(spec.usage);
     // As Go's flag package, a zero default goes unsaid.
-    const auto* count = std::get_if<CountOption>(&spec.value);
-    if (count && Options{}.*(*count) != 0) {
-      text += " (default " + std::to_string(Options{}.*(*count)) + ")";
-    }
+    std::int64_t initial = 0;
+    if (const auto* count = std::get_if<CountOption>(&spec.value)) initial = Options{}.*(*count);
+    if (const auto* limit = std::get_if<LimitOption>(&spec.value)) initial = Options{}.*(*limit);
+    if (initial != 0) text += " (default " + std::to_string(initial) + ")";
     text += "\n";
   }
   return text;

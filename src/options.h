@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,11 +32,14 @@ struct Options {
   bool verify = false;              // -verify
   bool version = false;             // -version
   int jobs = 0;                     // -j; 0: as many as keep the file system busy
+  // -markdown-limit, in characters; 0: none
+  std::int64_t markdownLimit = 65536;
 };
 
 using TextOption = std::string Options::*;
 using BooleanOption = bool Options::*;
-using CountOption = int Options::*;  // 1 or more
+using CountOption = int Options::*;           // 1 or more
+using LimitOption = std::int64_t Options::*;  // 0 or more; 0: none
 using AmountOption = std::optional<Amount> Options::*;
 using PatternsOption = std::vector<Glob> Options::*;  // each value adds one
 
@@ -43,7 +47,8 @@ using PatternsOption = std::vector<Glob> Options::*;  // each value adds one
 struct OptionSpec {
   std::string_view name;
   std::string_view usage;
-  std::variant<TextOption, BooleanOption, CountOption, AmountOption, PatternsOption> value;
+  std::variant<TextOption, BooleanOption, CountOption, LimitOption, AmountOption, PatternsOption>
+      value;
 };
 
 // In order of name, as the usage text lists them.
@@ -81,6 +86,11 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "also write a summary in GitHub-flavoured Markdown to this file, for a pull request or a CI "
      "job's summary (\"-\": standard output, in place of the text)",
      &Options::markdownPath},
+    {"markdown-limit",
+     "the summary keeps within this many characters, as a pull request's comment must: what "
+     "went wrong first, then as many images that fit as there is room for, and a last line "
+     "saying how many rows are left out; 0 for none",
+     &Options::markdownLimit},
     {"match",
      "a sweep checks the files whose name this pattern matches (*, ? and [...], letter case "
      "and all) in place of *.trx; may be given more than once",

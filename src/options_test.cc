@@ -102,6 +102,14 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-j", " 2"}, {}, "invalid value \" 2\" for flag -j: parse error"},
       {{"-j="}, {}, "invalid value \"\" for flag -j: parse error"},
       {{"-j"}, {}, "flag needs an argument: -j"},
+      {{"-markdown-limit", "0"}, {.markdownLimit = 0}, ""},
+      {{"-markdown-limit=1000"}, {.markdownLimit = 1000}, ""},
+      {{"-markdown-limit", "-1"},
+       {},
+       "invalid value \"-1\" for flag -markdown-limit: a number of characters, or 0 for no limit"},
+      {{"-markdown-limit", "64K"},
+       {},
+       "invalid value \"64K\" for flag -markdown-limit: a number of characters, or 0 for no limit"},
       {{"-min-free", "64kb"}, {}, "invalid value \"64kb\" for flag -min-free: " + kForms},
       {{"-min-free="}, {}, "invalid value \"\" for flag -min-free: " + kForms},
       {{"-max-growth=1.5", "-baseline", "b.json"},
@@ -144,6 +152,7 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.verify, c.expected.verify) << where;
     EXPECT_EQ(parsed.options.version, c.expected.version) << where;
     EXPECT_EQ(parsed.options.jobs, c.expected.jobs) << where;
+    EXPECT_EQ(parsed.options.markdownLimit, c.expected.markdownLimit) << where;
   }
 }
 

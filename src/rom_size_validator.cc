@@ -293,8 +293,8 @@ int run(std::span<const std::string> arguments) {
   if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
     return optionError(program, clash);
   }
-  Result<Reports> reports =
-      openReports(options.jsonPath, options.junitPath, options.markdownPath, options.verbose);
+  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.markdownPath,
+                                        options.markdownLimit, options.verbose);
   if (reports.error) return endFatally({reports.error});
   return checkAndReport(options, catalogue, reports.value);
 }

@@ -3,10 +3,13 @@
 reads the tables back from the HTML, as a reviewer would see them.
 
 Usage: markdown_gfm_test.py PROGRAM CMARK_GFM: runs PROGRAM on a small tree
-whose names try to break the table or inject markup, and checks the cells.
+whose names try to break the table or inject markup, and checks the cells;
+then on a tree too large for a pull request's comment, and checks that the
+summary keeps within the limit and still renders as tables.
 """
 import html.parser
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -50,8 +53,12 @@ class Reader(html.parser.HTMLParser):
             self.cell[0] += data
 
 
-def main():
-    program, cmark = sys.argv[1], sys.argv[2]
+def render(cmark, path):
+    return subprocess.run([cmark, "-e", "table", "-e", "autolink", "-e", "strikethrough",
+                           "--unsafe", path], capture_output=True, check=True, text=True).stdout
+
+
+def hostile_names(program, cmark):
     with tempfile.TemporaryDirectory() as work:
         with open(os.path.join(work, "products.json"), "w") as catalogue:
             catalogue.write(CATALOGUE)
@@ -61,9 +68,7 @@ def main():
         subprocess.run([program, "-c", "products.json", "-lint", "-d", "tree",
                         "-markdown", "summary.md"],
                        cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
-        rendered = subprocess.run([cmark, "-e", "table", "-e", "autolink", "-e", "strikethrough",
-                                   "--unsafe", os.path.join(work, "summary.md")],
-                                  capture_output=True, check=True, text=True).stdout
+        rendered = render(cmark, os.path.join(work, "summary.md"))
     reader = Reader()
     reader.feed(rendered)
     code, plain = ["code"], []
@@ -90,6 +95,61 @@ def main():
               sep="\n")
         return 1
     return 0
+
+
+LIMIT = 65536
+IMAGES, FAILING = 3000, 20
+CLOSING = re.compile(r"\n_(\d+) rows are left out to keep this summary within 65536 characters; "
+                     r"the JSON report has them all\._\n\Z")
+
+
+def large_tree(program, cmark):
+    """A sweep whose every row would take some 260,000 characters, and more
+    bytes than characters: the failing rows, which come last in the sweep,
+    stand first, then as many that fit as the limit leaves room for."""
+    with tempfile.TemporaryDirectory() as work:
+        with open(os.path.join(work, "products.json"), "w") as catalogue:
+            catalogue.write(CATALOGUE)
+        for number in range(IMAGES):
+            size = MAX + 1 if number >= IMAGES - FAILING else MAX // 2
+            write_image(os.path.join(work, "tree", "größe-%02d" % (number // 100),
+                                     "fw-%04d.trx" % number), "DEMO-1", size)
+        for limit in (None, "0"):
+            extra = ["-markdown-limit", limit] if limit else []
+            subprocess.run([program, "-c", "products.json", "-d", "tree", "-markdown",
+                            "summary.md"] + extra, cwd=work, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False)
+            with open(os.path.join(work, "summary.md"), encoding="utf-8", newline="") as summary:
+                text = summary.read()
+            reader = Reader()
+            reader.feed(render(cmark, os.path.join(work, "summary.md")))
+            rows = [len(table) - 1 for table in reader.tables]
+            closing = CLOSING.search(text)
+            if limit:
+                problems = [] if rows == [FAILING, IMAGES - FAILING] and not closing else [
+                    "without a limit, not every row is shown"]
+            else:
+                problems = [what for what, wrong in [
+                    ("longer than the limit", len(text) > LIMIT),
+                    ("not close to the limit", len(text) < LIMIT - 300),
+                    ("no more bytes than the limit: characters are not what was counted",
+                     len(text.encode()) <= LIMIT),
+                    ("no closing line", not closing),
+                    ("not the failing rows first, then rows that fit",
+                     len(rows) != 2 or rows[0] != FAILING or rows[1] < 1),
+                    ("rows lost", closing and sum(rows) + int(closing.group(1)) != IMAGES),
+                    ("the folded rows are not closed", reader.tags.count("details") != 1
+                     or "</details>" not in text),
+                ] if wrong]
+            if problems:
+                print("-markdown-limit", limit, *problems, text[-2000:], sep="\n")
+                return 1
+    return 0
+
+
+def main():
+    program, cmark = sys.argv[1], sys.argv[2]
+    return hostile_names(program, cmark) or large_tree(program, cmark)
 
 
 if __name__ == "__main__":

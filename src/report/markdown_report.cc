@@ -1,6 +1,8 @@
 #include "report/markdown_report.h"
 
 #include <algorithm>
+#include <limits>
+#include <numeric>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -20,8 +22,14 @@ constexpr std::int64_t kBarCells = 10;
 enum Section : std::size_t { kFailing, kGone, kCatalogue, kRun, kPassing };
 constexpr std::array<char, MarkdownReport::kSections> kTags = {'F', 'G', 'C', 'R', 'P'};
 
+// GitHub counts a comment's characters as UTF-8 code points.
+std::int64_t characters(std::string_view text) {
+  return static_cast<std::int64_t>(characterCount(text));
+}
+
 Error spillLine(MarkdownReport& report, Section section, std::string_view line) {
   ++report.lines[section];
+  report.characters[section] += characters(line) + 1;
   std::string tagged(1, kTags[section]);
   tagged.append(line).append("\n");
   return writeReport(report.spill, tagged);
@@ -96,24 +104,67 @@ Frame frameOf(const MarkdownReport& report, Section section) {
           "\n</details>\n"};
 }
 
+// The room left for rows within the limit; once a row does not fit, no
+// later one is shown either, so that what is shown is always the first rows.
+struct Room {
+  std::int64_t characters = std::numeric_limits<std::int64_t>::max();
+  bool full = false;
+  std::int64_t rowsShown = 0;
+};
+
+// The section's frame goes before its first row shown, and only then: a
+// section with no room for a row is left out whole.
+void writeRow(MarkdownReport& report, const Frame& frame, std::string_view line, Room& room,
+              bool& begun) {
+  const std::int64_t lead = begun ? 0 : characters(frame.lead) + 1;
+  const std::int64_t needed = lead + characters(line) + characters(frame.tail);
+  room.full = room.full || needed > room.characters;
+  if (room.full) return;
+  if (!begun) writeReport(report.out, "\n" + frame.lead);
+  begun = true;
+  writeReport(report.out, line);
+  room.characters -= needed - characters(frame.tail);
+  ++room.rowsShown;
+}
+
 // The spill's lines of one section, read back in pieces.
-Error copySection(MarkdownReport& report, Section section) {
+Error copySection(MarkdownReport& report, Section section, Room& room) {
+  const Frame frame = frameOf(report, section);
   const Result<platform::File> file = platform::openForReading(report.spill.file.temporary);
   if (file.error) return file.error;
   platform::PieceReader reader(file.value);
+  bool begun = false;
   std::string line;  // begun in an earlier piece
   for (std::string_view rest = platform::nextPiece(reader); !rest.empty();
        rest = platform::nextPiece(reader)) {
     for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
       const std::string_view whole =
           line.empty() ? rest.substr(0, end + 1) : line.append(rest.substr(0, end + 1));
-      if (whole.front() == kTags[section]) writeReport(report.out, whole.substr(1));
+      if (whole.front() == kTags[section]) writeRow(report, frame, whole.substr(1), room, begun);
       line.clear();
       rest.remove_prefix(end + 1);
     }
     line.append(rest);
   }
+  if (begun) writeReport(report.out, frame.tail);
   return reader.error;
+}
+
+std::string closingLine(std::int64_t rowsLeftOut, std::int64_t limit) {
+  return "\n_" + std::to_string(rowsLeftOut) + (rowsLeftOut == 1 ? " row is" : " rows are") +
+         " left out to keep this summary within " + std::to_string(limit) +
+         " characters; the JSON report has them all._\n";
+}
+
+// The whole document's characters after its heading, were every row shown.
+std::int64_t bodyCharacters(const MarkdownReport& report) {
+  std::int64_t total = 0;
+  for (std::size_t section = 0; section < report.lines.size(); ++section) {
+    if (report.lines[section] == 0) continue;
+    const Frame frame = frameOf(report, static_cast<Section>(section));
+    total += 1 + characters(frame.lead) + report.characters[section] + characters(frame.tail);
+  }
+  return total;
 }
 
 std::string heading(const ImageCounts& counts, Verdict verdict, const Error& problem,
@@ -128,7 +179,7 @@ std::string heading(const ImageCounts& counts, Verdict verdict, const Error& pro
 
 }  // namespace
 
-Result<MarkdownReport> openMarkdownReport(const std::string& path) {
+Result<MarkdownReport> openMarkdownReport(const std::string& path, std::int64_t limit) {
   Result<ReportFile> out = openReportFile(path);
   if (out.error) return {{}, out.error};
   const std::string spillPath =
@@ -141,6 +192,7 @@ Result<MarkdownReport> openMarkdownReport(const std::string& path) {
   report.value.out = std::move(out.value);
   report.value.spill.path = spillPath;
   report.value.spill.file = std::exchange(spill.value, {});
+  report.value.limit = limit;
   return report;
 }
 
@@ -218,15 +270,20 @@ Error addRunFinding(MarkdownReport& report, const std::string& finding) {
 Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
                      const Error& problem, const std::string& entry) {
   Error error = endReportFile(report.spill);
-  writeReport(report.out, heading(counts, verdict, problem, entry));
+  const std::string head = heading(counts, verdict, problem, entry);
+  writeReport(report.out, head);
   report.headingEnd = report.out.written;
+  const std::int64_t rows = std::accumulate(report.lines.begin(), report.lines.end(), 0LL);
+  Room room;
+  const bool cut = report.limit > 0 && characters(head) + bodyCharacters(report) > report.limit;
+  if (cut) {
+    room.characters = report.limit - characters(head) - characters(closingLine(rows, report.limit));
+  }
   for (std::size_t section = 0; section < report.lines.size() && !error; ++section) {
     if (report.lines[section] == 0) continue;
-    const Frame frame = frameOf(report, static_cast<Section>(section));
-    writeReport(report.out, "\n" + frame.lead);
-    error = copySection(report, static_cast<Section>(section));
-    writeReport(report.out, frame.tail);
+    error = copySection(report, static_cast<Section>(section), room);
   }
+  if (cut) writeReport(report.out, closingLine(rows - room.rowsShown, report.limit));
   discardReportFile(report.spill);
   // Half a summary is never put in place.
   if (error && !report.out.failed) report.out.failed = error;

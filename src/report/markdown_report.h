@@ -16,19 +16,24 @@
 // summary page. Its heading holds the verdict and the counts, known only at
 // the end, so the rows wait until then in a temporary file of their own,
 // never all in memory: each line there behind a letter naming its section.
+// A pull request's comment holds only so many characters, so the document
+// keeps within `limit`: what went wrong first, then the images that fit, as
+// many as there is room for.
 struct MarkdownReport {
   static constexpr std::size_t kSections = 5;
   ReportFile out;
   ReportFile spill;
-  std::array<std::int64_t, kSections> lines{};  // by section, in the order shown
-  bool compared = false;                        // the rows have a change column
-  std::int64_t headingEnd = 0;                  // where the rows begin, once finished
+  std::array<std::int64_t, kSections> lines{};       // by section, in the order shown
+  std::array<std::int64_t, kSections> characters{};  // of those lines, each with its line end
+  std::int64_t limit = 0;                            // in characters; 0: none
+  bool compared = false;                             // the rows have a change column
+  std::int64_t headingEnd = 0;                       // where the rows begin, once finished
 };
 
 // The spill goes beside `path`, or for "-" in the system's temporary folder;
 // both are created at once, so that a run that could not write them ends
 // before any image is checked.
-Result<MarkdownReport> openMarkdownReport(const std::string& path);
+Result<MarkdownReport> openMarkdownReport(const std::string& path, std::int64_t limit);
 
 // Outside text (names, findings) shown as it is, wherever it stands: every
 // ASCII punctuation character escaped, so that none starts markup, a link or
@@ -54,6 +59,7 @@ Error addRunFinding(MarkdownReport& report, const std::string& finding);
 Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
                      const Error& problem, const std::string& entry);
 // Writes the summary again, in place of the one finished before, with the
-// same rows under another heading.
+// same rows under another heading, which may take the document past its
+// limit by as much as it is longer.
 Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
                        const Error& problem, const std::string& entry);

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "report/text_report.h"
 
 namespace {
 
@@ -85,8 +89,8 @@ class MarkdownDocument : public ::testing::Test {
     content << in.rdbuf();
     return content.str();
   }
-  MarkdownReport opened() {
-    Result<MarkdownReport> report = openMarkdownReport((folder / "summary.md").string());
+  MarkdownReport opened(std::int64_t limit = 0) {
+    Result<MarkdownReport> report = openMarkdownReport((folder / "summary.md").string(), limit);
     EXPECT_FALSE(report.error) << report.error.text;
     return std::move(report.value);
   }
@@ -201,3 +205,59 @@ TEST_F(MarkdownDocument, NamesTheProblemThatEndedTheRun) {
 }
 
 }  // namespace
+
+// A document cut to its limit shows the first rows, failing ones first, and
+// a closing line with the number left out; one that fits shows every row.
+TEST_F(MarkdownDocument, KeepsWithinItsLimit) {
+  // Two failing images, one named beyond ASCII, whose characters are fewer
+  // than its bytes, and three that fit.
+  const auto document = [&](std::int64_t limit) {
+    MarkdownReport report = opened(limit);
+    addRow(report, image("a.trx", 15360000, 15000000));
+    addRow(report, image("b/größer.trx", 16384010, std::nullopt, ImageOutcome::kTooLarge));
+    ImageResult unknown = image("c.trx", 4096, 4096, ImageOutcome::kUnknownProduct);
+    unknown.maxRomSize.reset();
+    addRow(report, unknown);
+    addRow(report, image("d.trx", 1024, 1024));
+    addRow(report, image("e.trx", 2048, 1024));
+    return finished(report,
+                    {.images = 5, .fits = 3, .failed = 2, .tooLarge = 1, .unknownProduct = 1},
+                    Verdict::kError);
+  };
+  const std::string whole = document(0);
+  const auto length = static_cast<std::int64_t>(characterCount(whole));
+  ASSERT_EQ(length, 878);
+  EXPECT_EQ(document(length), whole);
+  const std::string heading =
+      "### rom-size-validator: Error\n\nchecked 5 images: 3 fit, 1 too large, 1 unknown product\n";
+  struct Case {
+    std::int64_t limit;
+    std::int64_t leftOut;  // rows, of five
+  };
+  // The whole but one character, which the closing line takes room from;
+  // room for the failing rows; for one; for none; and for less than the
+  // heading and the closing line, which are shown all the same.
+  for (const Case c : {Case{877, 2}, {800, 3}, {500, 4}, {400, 5}, {1, 5}}) {
+    const std::string cut = document(c.limit);
+    const std::string closing = "\n_" + std::to_string(c.leftOut) +
+                                (c.leftOut == 1 ? " row is" : " rows are") +
+                                " left out to keep this summary within " + std::to_string(c.limit) +
+                                " characters; the JSON report has them all._\n";
+    EXPECT_TRUE(cut.starts_with(heading)) << c.limit;
+    ASSERT_TRUE(cut.ends_with(closing)) << c.limit << "\n" << cut;
+    EXPECT_LE(static_cast<std::int64_t>(characterCount(cut)), std::max<std::int64_t>(c.limit, 182))
+        << c.limit;
+    // The rows shown are the first ones, each line as it stands in the whole.
+    std::istringstream wholeLines(whole);
+    std::istringstream cutLines(cut.substr(0, cut.size() - closing.size()));
+    bool rowLeftOut = false;
+    std::string wholeLine;
+    for (std::string line; std::getline(cutLines, line);) {
+      while (std::getline(wholeLines, wholeLine) && wholeLine != line) {
+        rowLeftOut = rowLeftOut || wholeLine.starts_with("| `");
+      }
+      EXPECT_EQ(wholeLine, line) << c.limit;
+      EXPECT_FALSE(rowLeftOut && line.starts_with("| `")) << c.limit << ": " << line;
+    }
+  }
+}

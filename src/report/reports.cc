@@ -100,7 +100,8 @@ Error endGuarded(Reports& reports, Kind kind, const Ending& ending) {
 }  // namespace
 
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
-                            const std::string& markdownPath, bool verbose) {
+                            const std::string& markdownPath, std::int64_t markdownLimit,
+                            bool verbose) {
   Result<Reports> reports;
   reports.value.verbose = verbose;
   if (!jsonPath.empty()) {
@@ -116,7 +117,7 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
     reports.value.junit = JunitReport{.out = std::move(file.value)};
   }
   if (!markdownPath.empty()) {
-    Result<MarkdownReport> markdown = openMarkdownReport(markdownPath);
+    Result<MarkdownReport> markdown = openMarkdownReport(markdownPath, markdownLimit);
     if (markdown.error) return {{}, markdown.error};
     reports.value.text = reports.value.text && !toStandardOutput(markdown.value.out);
     reports.value.markdown = std::move(markdown.value);

@@ -32,7 +32,8 @@ struct Reports {
 // Empty paths ask for no such report; "-" puts one on standard output in
 // place of the text.
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
-                            const std::string& markdownPath, bool verbose);
+                            const std::string& markdownPath, std::int64_t markdownLimit,
+                            bool verbose);
 // `findings` are there when the catalogue was linted.
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);
