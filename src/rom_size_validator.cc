@@ -162,8 +162,8 @@ Result<bool> checkListed(const Options& options, const std::vector<std::string>&
                          Stages& stages, Reports& reports) {
   bool allFit = true;
   for (const std::string& path : paths) {
-    const Result<bool> fits = validateListedRom(path, romConfigs, settings,
-                                                readiedSink(stages, reports, options.keepGoing));
+    Result<bool> fits = validateListedRom(path, romConfigs, settings,
+                                          readiedSink(stages, reports, options.keepGoing));
     if (fits.error) return fits;
     allFit = allFit && fits.value;
   }
