@@ -47,6 +47,7 @@ add_unit_tests(image
   src/image/sweep_names_test.cc
   src/image/sweep_entry_test.cc
   src/image/sweep_path_test.cc
+  src/image/image_list_test.cc
 )
 add_unit_tests(report
   src/report/baseline_test.cc

@@ -42,9 +42,9 @@ std::optional<int> parseNumber(std::string_view text) {
 using GivenTexts = std::vector<std::pair<std::string_view, std::string>>;
 
 // A run that asks for every check must not pass on less than it was given:
-// a later -f or -d would leave the earlier ones unchecked.
+// a later -f, -d or -files-from would leave the earlier ones unchecked.
 std::string repeatedImageOption(const GivenTexts& given) {
-  for (const std::string_view name : {"f", "d"}) {
+  for (const std::string_view name : {"f", "d", "files-from"}) {
     std::vector<std::string> values;
     for (const auto& [option, value] : given) {
       if (option == name && !value.empty()) values.push_back("\"" + value + "\"");
@@ -146,6 +146,13 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
   // A word the parser stopped at would otherwise be dropped without a word,
   // as a second image from a shell's wildcard was.
   if (next != arguments.end()) parsed.error = "unexpected argument: " + *next;
+  // A list names the images a sweep would find: which of the two to check
+  // would be a guess.
+  if (parsed.error.empty() && !parsed.options.filesFrom.empty() && !parsed.options.romDir.empty()) {
+    parsed.error =
+        "flags -files-from and -d cannot be given together: check a list or sweep a "
+        "directory";
+  }
   if (parsed.error.empty() && parsed.options.maxGrowth && parsed.options.baselinePath.empty()) {
     parsed.error = "flag -max-growth needs -baseline";
   }

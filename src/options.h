@@ -20,6 +20,7 @@ struct Options {
   std::string junitPath;            // -junit
   std::string markdownPath;         // -markdown
   std::string baselinePath;         // -baseline
+  std::string filesFrom;            // -files-from; "-" is standard input
   std::vector<Glob> exclude;        // -exclude, each time it is given
   std::vector<Glob> match;          // -match, each time it is given
   bool gate = false;                // -gate: every check below that a release gate wants
@@ -65,6 +66,11 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "folders); may be given more than once",
      &Options::exclude},
     {"f", "rom file", &Options::romFile},
+    {"files-from",
+     "check the images this file lists, one path a line, in its order (\"-\": standard input), "
+     "after the -f image if any; the reports name each by its path as listed, less a leading ./, "
+     "as a sweep of the folder the list was made in names it",
+     &Options::filesFrom},
     {"gate",
      "every check a release gate wants: the same as -verify -strict -lint -keep-going, but for "
      "any of them given =false",

@@ -10,6 +10,7 @@
 #include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
 #include "image/budgets.h"
+#include "image/image_list.h"
 #include "image/validate_rom.h"
 #include "image/validate_rom_dir.h"
 #include "options.h"
@@ -110,12 +111,20 @@ ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
   };
 }
 
-// For the one image -f names, readied on the same thread.
-ResultSink readiedSink(Stages& stages, Reports& reports) {
-  return [&stages, &reports](ImageResult& result) {
+// For an image named on its own, readied on the same thread.
+ResultSink readiedSink(Stages& stages, Reports& reports, bool keepGoing) {
+  return [&stages, &reports, keepGoing](ImageResult& result) {
     resultAhead(stages, reports)(result);
-    return resultSink(stages, reports, false)(result);
+    return resultSink(stages, reports, keepGoing)(result);
   };
+}
+
+// What the run checked, as a finding about all of it names it.
+std::string checkedImages(const Options& options) {
+  if (!options.romDir.empty()) return options.romDir;
+  if (options.filesFrom.empty()) return options.romFile;
+  const std::string list = imageListName(options.filesFrom);
+  return options.romFile.empty() ? list : options.romFile + " and " + list;
 }
 
 // The images of the baseline that the run did not find fail it only when
@@ -128,10 +137,9 @@ Result<bool> reportGoneImages(const Options& options, const Stages& stages, Repo
   const bool failing = options.strict && !gone.empty();
   if (const Error lost = reportGone(reports, gone, failing)) return {false, lost};
   if (!sharesNoImage(*stages.baseline)) return {!failing, {}};
-  const std::string& checked = options.romFile.empty() ? options.romDir : options.romFile;
-  return {false,
-          reportRunFinding(reports, "baseline " + options.baselinePath + " shares no image with " +
-                                        checked + ", so nothing was compared with it")};
+  return {false, reportRunFinding(reports, "baseline " + options.baselinePath +
+                                               " shares no image with " + checkedImages(options) +
+                                               ", so nothing was compared with it")};
 }
 
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
@@ -147,11 +155,49 @@ Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
   return {summary.value.allFit, {}};
 }
 
+// The images a list names, in its order. A path that cannot be checked is
+// as fatal as the -f image, unless the run goes on past such problems.
+Result<bool> checkListed(const Options& options, const std::vector<std::string>& paths,
+                         const RomConfigs& romConfigs, const CheckSettings& settings,
+                         Stages& stages, Reports& reports) {
+  bool allFit = true;
+  for (const std::string& path : paths) {
+    Result<bool> fits = validateListedRom(path, romConfigs, settings,
+                                          readiedSink(stages, reports, options.keepGoing));
+    if (fits.error) return fits;
+    allFit = allFit && fits.value;
+  }
+  if (options.strict && paths.empty()) {
+    return {false,
+            reportRunFinding(reports, "no image listed in " + imageListName(options.filesFrom))};
+  }
+  return {allFit, {}};
+}
+
+// The image -f names, then those of the list; the list is read whole first,
+// so that one that cannot be read ends the run before any image is reported.
+// The file -f names is the argument itself: its problems stay fatal.
+Result<bool> checkNamed(const Options& options, const RomConfigs& romConfigs,
+                        const CheckSettings& settings, Stages& stages, Reports& reports) {
+  Result<std::vector<std::string>> listed;
+  if (!options.filesFrom.empty()) listed = readImageList(options.filesFrom);
+  if (listed.error) return {false, listed.error};
+  Result<bool> fits{true, {}};
+  if (!options.romFile.empty()) {
+    fits = validateRom(options.romFile, romConfigs, settings, readiedSink(stages, reports, false));
+  }
+  if (fits.error || options.filesFrom.empty()) return fits;
+  const Result<bool> listedFit =
+      checkListed(options, listed.value, romConfigs, settings, stages, reports);
+  return {fits.value && listedFit.value, listedFit.error};
+}
+
 // With -lint alone the findings are the text report; beside images they come
 // first, on the stream that does not carry the blocks.
 Result<bool> runMode(const Options& options, const Result<LoadedCatalogue>& catalogue,
                      const std::string& findingText, Stages& stages, Reports& reports) {
-  const bool noImages = options.romFile.empty() && options.romDir.empty();
+  const bool noImages =
+      options.romFile.empty() && options.romDir.empty() && options.filesFrom.empty();
   if (noImages && !options.lint) return {false, {"invalid param..."}};
   if (!options.romFile.empty() && !options.romDir.empty()) {
     return {false, {"invalid param...you can not specific both file and dir!"}};
@@ -168,11 +214,9 @@ Result<bool> runMode(const Options& options, const Result<LoadedCatalogue>& cata
   const CheckSettings settings{.verify = options.verify,
                                .strict = options.strict,
                                .names = {.images = options.match, .excluded = options.exclude}};
-  // The file -f names is the argument itself: its problems stay fatal.
-  Result<bool> fits =
-      !options.romFile.empty()
-          ? validateRom(options.romFile, romConfigs, settings, readiedSink(stages, reports))
-          : sweep(options, romConfigs, settings, stages, reports);
+  Result<bool> fits = options.romDir.empty()
+                          ? checkNamed(options, romConfigs, settings, stages, reports)
+                          : sweep(options, romConfigs, settings, stages, reports);
   if (fits.error) return fits;
   const Result<bool> complete = reportGoneImages(options, stages, reports);
   return {fits.value && complete.value && findingText.empty(), complete.error};
@@ -259,9 +303,13 @@ std::string reportClash(const Options& options) {
 // baseline is read whole before any report is put in place.
 std::string inputClash(const Options& options, const CatalogueOrigin& catalogue) {
   const bool named = catalogue.foundBy == CatalogueSource::kOption;
-  const NamedPath inputs[] = {{"-f", &options.romFile},
-                              {"-baseline", &options.baselinePath},
-                              {named ? "-c" : "the catalogue", &catalogue.path}};
+  // A list on standard input is no file that a report could take the place of.
+  const std::string noFile;
+  const NamedPath inputs[] = {
+      {"-f", &options.romFile},
+      {"-files-from", options.filesFrom == "-" ? &noFile : &options.filesFrom},
+      {"-baseline", &options.baselinePath},
+      {named ? "-c" : "the catalogue", &catalogue.path}};
   for (const auto& [report, path] : reportPaths(options)) {
     if (path->empty() || *path == "-") continue;
     for (const auto& [input, inputPath] : inputs) {

@@ -1077,4 +1077,77 @@ TEST_F(ReadAhead, KeepsWhatTheWalkFindsInItsPlace) {
   EXPECT_EQ(one.status, kErrorStatus);
 }
 
+// A release tree's images, listed from its top as `find` lists them, report
+// exactly as a sweep of the top with the same patterns does.
+TEST_F(PosixEndToEnd, ListOnStandardInputReportsAsTheSweepDoes) {
+  const fs::path release = dir / "out" / "release";
+  writeImage(release / "a" / "x.img", "DEMO-1", 14680064);
+  writeImage(release / "a" / "y.img", "DEMO-1", kDemoMax + 1024);
+  writeImage(release / "b" / "z.img", "DEMO-1", 100000);
+  writeImage(release / "debug" / "w.img", "DEMO-1", kDemoMax + 4096);
+  writeImage(release / "top.img", "DEMO-1", 1000);
+  writeImage(release / "c.trx", "DEMO-1", kDemoMax + 4096);
+  const Outcome swept =
+      runInShell(R"(cd "$1" && exec "$0" -c "$2" -v -d . -match '*.img' -exclude debug -json "$3")",
+                 {utf8(release), catalogue(), utf8(dir / "swept.json")});
+  const std::string sweptJson = contentOf(utf8(dir / "swept.json"));
+  const Outcome listed =
+      runInShell(R"(cd "$1" && find . -name '*.img' -not -path './debug/*' | LC_ALL=C sort |)"
+                 R"( "$0" -c "$2" -v -files-from - -json "$3")",
+                 {utf8(release), catalogue(), utf8(dir / "listed.json")});
+  EXPECT_EQ(listed.out, swept.out);
+  EXPECT_NE(swept.out.find("ROM          : top.img"), std::string::npos) << swept.out;
+  EXPECT_EQ(listed.err, swept.err);
+  EXPECT_NE(swept.err.find("checked 4 images"), std::string::npos) << swept.err;
+  EXPECT_EQ(listed.status, kErrorStatus);
+  EXPECT_EQ(swept.status, kErrorStatus);
+  EXPECT_EQ(contentOf(utf8(dir / "listed.json")), sweptJson);
+  EXPECT_NE(sweptJson.find(R"("relativePath":"a/y.img")"), std::string::npos) << sweptJson;
+}
+
+// As an -f image that is not there: the end of the run, or, going on, that
+// image's failure.
+TEST_F(PosixEndToEnd, ListedImageThatIsNotThereFailsAsTheFImageDoes) {
+  writeImage(dir / "a.img", "DEMO-1", 14680064);
+  writeImage(dir / "c.img", "DEMO-1", 14680064);
+  const std::string gone = utf8(dir / "b.img");
+  writeFile(dir / "list.txt",
+            utf8(dir / "a.img") + "\n" + gone + "\n" + utf8(dir / "c.img") + "\n");
+  const Outcome fatal = run({"-c", catalogue(), "-files-from", utf8(dir / "list.txt")});
+  EXPECT_EQ(fatal.out, block("a.img", "DEMO-1", kDemoFits));
+  EXPECT_EQ(fatalMessage(fatal.err), "open " + gone + ": No such file or directory\n");
+  EXPECT_EQ(fatal.status, 1);
+  const Outcome goingOn =
+      run({"-keep-going", "-c", catalogue(), "-files-from", utf8(dir / "list.txt")});
+  EXPECT_EQ(goingOn.out, block("a.img", "DEMO-1", kDemoFits) +
+                             notChecked("b.img", gone, "No such file or directory") +
+                             block("c.img", "DEMO-1", kDemoFits) + "Error\n");
+  EXPECT_EQ(goingOn.err, "");
+  EXPECT_EQ(goingOn.status, kErrorStatus);
+}
+
+// Before any image is reported, even with -keep-going.
+TEST_F(PosixEndToEnd, ListThatCannotBeReadIsFatal) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  fs::create_directories(dir / "folder");
+  const std::pair<std::string, std::string> cases[] = {
+      {utf8(dir / "none.txt"),
+       "open image list " + utf8(dir / "none.txt") + ": No such file or directory\n"},
+      {utf8(dir / "folder"),
+       "read image list " + utf8(dir / "folder") + ": " + directoryReadText() + "\n"},
+  };
+  for (const auto& [list, message] : cases) {
+    const Outcome outcome =
+        run({"-keep-going", "-c", catalogue(), "-f", utf8(dir / "fw.trx"), "-files-from", list});
+    EXPECT_EQ(outcome.out, "") << list;
+    EXPECT_EQ(fatalMessage(outcome.err), message);
+    EXPECT_EQ(outcome.status, 1) << list;
+  }
+  const Outcome closed = runInShell(R"("$0" -c "$1" -files-from - <&-)", {catalogue()});
+  EXPECT_EQ(closed.out, "");
+  EXPECT_NE(fatalMessage(closed.err).find("image list standard input: "), std::string::npos)
+      << closed.err;
+  EXPECT_EQ(closed.status, 1);
+}
+
 }  // namespace

@@ -43,6 +43,13 @@ TEST_F(StartUp, OptionErrorsAndHelpEndWithStatusTwo) {
       {{"-d", "A", "-strict", "-d", "B"},
        "flag -d given more than once with -strict (\"A\", \"B\"): only the last would be "
        "checked\n"},
+      {{"-files-from", "a.txt", "-strict", "-files-from", "b.txt"},
+       "flag -files-from given more than once with -strict (\"a.txt\", \"b.txt\"): only the last "
+       "would be checked\n"},
+      {{"-files-from", "list.txt", "-d", "roms"},
+       "flags -files-from and -d cannot be given together: check a list or sweep a directory\n"},
+      {{"-f", "a.trx", "-files-from", "list.txt", "-json", "list.txt"},
+       "-json and -files-from name the same file: list.txt\n"},
   };
   for (const auto& [arguments, message] : cases) {
     const Outcome outcome = run(arguments);
@@ -395,6 +402,37 @@ TEST_F(Sweep, StrictNamesThePatternsThatFoundNoImage) {
       run({"-strict", "-c", catalogue(), "-d", roms, "-match", "*.img", "-match", "uImage"});
   EXPECT_EQ(outcome.out, "Err: no image (*.img, uImage) found under " + roms + "\nError\n");
   EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
+using FilesFrom = EndToEnd;
+
+// As a build writes it on Windows, or by hand: CR LF, empty lines, no
+// newline at the end; -f's image comes first, and with -strict it is no
+// repeated -f.
+TEST_F(FilesFrom, ChecksTheListedImagesInTheListsOrderAfterTheFImage) {
+  writeImage(dir / "f.trx", "DEMO-1", 14680064);
+  writeImage(dir / "out" / "b.img", "DEMO-1", kDemoMax + 1024);
+  writeImage(dir / "out" / "a.img", "DEMO-1", 14680064);
+  writeFile(dir / "list.txt",
+            "\r\n" + utf8(dir / "out" / "b.img") + "\r\n\r\n\n" + utf8(dir / "out" / "a.img"));
+  const Outcome outcome = run({"-strict", "-c", catalogue(), "-f", utf8(dir / "f.trx"),
+                               "-files-from", utf8(dir / "list.txt")});
+  EXPECT_EQ(outcome.out, block("f.trx", "DEMO-1", kDemoFits) +
+                             block("b.img", "DEMO-1", sizes("16000", "16001", "-1   ")) +
+                             block("a.img", "DEMO-1", kDemoFits) + "Error\n");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+}
+
+// A list that names nothing checks nothing: -strict asks for images.
+TEST_F(FilesFrom, EmptyListFailsUnderStrict) {
+  writeFile(dir / "list.txt", "\r\n\n");
+  const Outcome lax = run({"-c", catalogue(), "-files-from", utf8(dir / "list.txt")});
+  EXPECT_EQ(lax.out, "OK\n");
+  EXPECT_EQ(lax.status, 0);
+  const Outcome strict = run({"-strict", "-c", catalogue(), "-files-from", utf8(dir / "list.txt")});
+  EXPECT_EQ(strict.out, "Err: no image listed in " + utf8(dir / "list.txt") + "\nError\n");
+  EXPECT_EQ(strict.status, kErrorStatus);
 }
 
 using Lint = EndToEnd;

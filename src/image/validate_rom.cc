@@ -96,11 +96,28 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
   return result;
 }
 
-Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
-                         const CheckSettings& settings, const ResultSink& sink) {
+namespace {
+
+Result<bool> validateRomAs(const std::string& path, std::string relativePath,
+                           const RomConfigs& romConfigs, const CheckSettings& settings,
+                           const ResultSink& sink) {
   ImageResult result = checkRom(platform::openForReading(path),
                                 baseName(path, platform::kPathRules), romConfigs, settings);
   result.path = path;
-  result.relativePath = result.name;
+  result.relativePath = std::move(relativePath);
   return sink(result);
+}
+
+}  // namespace
+
+Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
+                         const CheckSettings& settings, const ResultSink& sink) {
+  return validateRomAs(path, std::string(baseName(path, platform::kPathRules)), romConfigs,
+                       settings, sink);
+}
+
+Result<bool> validateListedRom(const std::string& path, const RomConfigs& romConfigs,
+                               const CheckSettings& settings, const ResultSink& sink) {
+  return validateRomAs(path, listedRelativePath(path, platform::kPathRules), romConfigs, settings,
+                       sink);
 }

@@ -30,3 +30,6 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
 // Checks one image and hands its result to `sink`; yes when it fits.
 Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,
                          const CheckSettings& settings, const ResultSink& sink);
+// The same for an image a list names, which goes by its path as listed.
+Result<bool> validateListedRom(const std::string& path, const RomConfigs& romConfigs,
+                               const CheckSettings& settings, const ResultSink& sink);

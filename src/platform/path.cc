@@ -74,6 +74,16 @@ std::string relativePath(std::string_view root, std::string_view path, PathRules
   return relative;
 }
 
+std::string listedRelativePath(std::string_view path, PathRules rules) {
+  while (path.size() > 2 && path[0] == '.' && isSeparator(path[1], rules)) {
+    path.remove_prefix(2);
+    while (!path.empty() && isSeparator(path.front(), rules)) path.remove_prefix(1);
+  }
+  std::string relative(path);
+  if (rules == PathRules::kWindows) std::ranges::replace(relative, '\\', '/');
+  return relative;
+}
+
 std::string joinClean(std::initializer_list<std::string_view> parts, PathRules rules) {
   const char separator = pathSeparator(rules);
   std::string path;

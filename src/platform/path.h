@@ -22,6 +22,11 @@ std::string_view directoryPart(std::string_view path, PathRules rules);
 // names on every platform: a name for the same image however the root was
 // spelled.
 std::string relativePath(std::string_view root, std::string_view path, PathRules rules);
+// A path as a list of images gives it, as the name the image goes by from
+// run to run: without the leading "." folders that `find .` writes, and with
+// "/" between the names on every platform, so that the list of a tree read
+// from its top names each image as a sweep of the tree does.
+std::string listedRelativePath(std::string_view path, PathRules rules);
 // `name` as listed in `dir`: the separator between them, unless `dir` ends in
 // one or is empty, or is a drive alone ("C:" names the drive's current
 // directory, so "C:" and "fw.trx" join to "C:fw.trx", not to "C:\fw.trx").

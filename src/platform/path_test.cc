@@ -53,6 +53,24 @@ TEST(RelativePath, SeparatesWithSlashesBelowTheRootAsSpelled) {
   }
 }
 
+TEST(ListedRelativePath, DropsLeadingDotFoldersAndSeparatesWithSlashes) {
+  const std::tuple<std::string_view, PathRules, std::string_view> cases[] = {
+      {"./a/fw.img", PathRules::kPosix, "a/fw.img"},
+      {".//./a/fw.img", PathRules::kPosix, "a/fw.img"},
+      {"a/fw.img", PathRules::kPosix, "a/fw.img"},
+      {"fw.img", PathRules::kPosix, "fw.img"},
+      {"../fw.img", PathRules::kPosix, "../fw.img"},
+      {"/abs/fw.img", PathRules::kPosix, "/abs/fw.img"},
+      {".hidden/fw.img", PathRules::kPosix, ".hidden/fw.img"},
+      {".\\a\\fw.img", PathRules::kPosix, ".\\a\\fw.img"},  // one name there
+      {".\\a\\fw.img", PathRules::kWindows, "a/fw.img"},
+      {"C:\\a\\fw.img", PathRules::kWindows, "C:/a/fw.img"},
+  };
+  for (const auto& [path, rules, expected] : cases) {
+    EXPECT_EQ(listedRelativePath(path, rules), expected) << path;
+  }
+}
+
 TEST(JoinClean, SkipsEmptyPartsAndCleans) {
   EXPECT_EQ(joinClean({"", "src", "x"}, PathRules::kPosix), "src/x");
   EXPECT_EQ(joinClean({"/a//b/./../c/", "d"}, PathRules::kPosix), "/a/c/d");

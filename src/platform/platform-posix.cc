@@ -234,6 +234,10 @@ Result<File> openForReading(const std::string& path) {
   return opened(::open(path.c_str(), kReadFlags), path);
 }
 
+Result<File> openStandardInput() {
+  return opened(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0), "standard input");
+}
+
 Result<File> openEntry(const File& dir, const DirEntry& entry) {
   return opened(::openat(descriptor(dir), entry.name.c_str(), kReadFlags), joined(dir, entry.name));
 }

@@ -377,6 +377,16 @@ Result<File> openForReading(const std::string& path) {
   return opened(literalPath(path), path, GENERIC_READ, "open");
 }
 
+Result<File> openStandardInput() {
+  const HANDLE process = GetCurrentProcess();
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  const DWORD code = DuplicateHandle(process, GetStdHandle(STD_INPUT_HANDLE), process, &handle, 0,
+                                     FALSE, DUPLICATE_SAME_ACCESS)
+                         ? ERROR_SUCCESS
+                         : GetLastError();
+  return fileOrError(code, handle, "standard input", "open");
+}
+
 Result<File> openEntry(const File& dir, const DirEntry& entry) {
   return openedEntry(dir, entry, GENERIC_READ, "open");
 }

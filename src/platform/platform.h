@@ -98,6 +98,9 @@ struct DirEntry {
 // a FIFO without a writer. The *Entry forms open an entry listed in `dir`
 // relative to `dir` itself, by the very name listed.
 Result<File> openForReading(const std::string& path);
+// A file of its own for what the process was handed as standard input,
+// named "standard input"; closing it leaves the process's own open.
+Result<File> openStandardInput();
 // How the *Entry forms name an entry in `dir`.
 std::string entryPath(const File& dir, const std::string& name);
 Result<File> openEntry(const File& dir, const DirEntry& entry);
