@@ -156,8 +156,8 @@ TEST_F(Verify, KeepsEveryFailureOfAnImage) {
           block("b.trx", "OTHR-1", "Err: " + bFailures[0] + "\nErr: " + bFailures[1] + "\n") +
           "Error\n");
   // -v names each failing image by its path, each failure on a line of its own.
-  const std::string a = utf8(dir / "roms") + "/a.trx: ";
-  const std::string b = utf8(dir / "roms") + "/b.trx: ";
+  const std::string a = utf8(dir / "roms" / "a.trx") + ": ";
+  const std::string b = utf8(dir / "roms" / "b.trx") + ": ";
   EXPECT_TRUE(outcome.err.ends_with(
       "failing: " + a + aFailures[0] + "\nfailing: " + a + aFailures[1] + "\nfailing: " + b +
       bFailures[0] + "\nfailing: " + b + bFailures[1] +

@@ -425,8 +425,8 @@ TEST_F(Reports, MinFreeFailsAnImageThatLeavesTooLittleRoom) {
                              block("tight.trx", "DEMO-1",
                                    sizes("16000", "15904", "96   ") + "Err: " + finding + "\n") +
                              "Error\n");
-  EXPECT_EQ(outcome.err, "catalogue: " + products +
-                             " (1 product)\nfailing: roms/b/tight.trx: " + finding +
+  EXPECT_EQ(outcome.err, "catalogue: " + products + " (1 product)\nfailing: " +
+                             utf8(fs::path("roms") / "b" / "tight.trx") + ": " + finding +
                              "\nchecked 2 images: 1 fit, 0 too large, 0 unknown products, 1 low "
                              "headroom\n");
   EXPECT_EQ(outcome.status, kErrorStatus);
@@ -766,8 +766,8 @@ TEST_F(Reports, VerboseLinesStandAroundTheBlocks) {
   EXPECT_EQ(outcome.out, "catalogue: " + products + " (1 product)\n" +
                              block("fw.trx", "DEMO-1", kDemoFits) +
                              block("other.trx", "OTHER", "Err: no PID config for PID: OTHER\n") +
-                             "failing: " + utf8(dir / "roms") +
-                             "/other.trx: no PID config for PID: OTHER\n"
+                             "failing: " + utf8(dir / "roms" / "other.trx") +
+                             ": no PID config for PID: OTHER\n"
                              "checked 2 images: 1 fit, 0 too large, 1 unknown product\nError\n");
 }
 
