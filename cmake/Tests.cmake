@@ -118,12 +118,15 @@ add_test(NAME junit-xml
          COMMAND ${PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/junit_xml_test.py
                  $<TARGET_FILE:rom-size-validator> ${CMAKE_CROSSCOMPILING_EMULATOR})
 # The catalogue's schema against what loading takes, with Debian's
-# python3-jsonschema, which only the system's own python3 imports.
-add_test(NAME catalogue-schema
-         COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/catalogue_schema_test.py
-                 ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.schema.json
-                 ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json
-                 $<TARGET_FILE:rom-size-validator> ${CMAKE_CROSSCOMPILING_EMULATOR})
+# python3-jsonschema, which only the system's own python3 imports. Loading is
+# the same code on every system, and under wine the table took three minutes.
+if(NOT WIN32)
+  add_test(NAME catalogue-schema
+           COMMAND /usr/bin/python3 ${CMAKE_CURRENT_SOURCE_DIR}/tests/catalogue_schema_test.py
+                   ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.schema.json
+                   ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json
+                   $<TARGET_FILE:rom-size-validator>)
+endif()
 # The Markdown summary as GitHub's renderer shows it. Names that would break
 # it are names Windows does not allow, so it runs on the POSIX build alone.
 if(NOT WIN32)
