@@ -10,10 +10,18 @@ if(WIN32)
   set(TEST_LINK_OPTIONS -static)
 endif()
 
+# The thread sanitizer's build runs only what runs on many threads: the
+# sweep's own tests and the program end to end. The rest would take it minutes
+# to build and run for nothing it could find.
+option(THREAD_TESTS_ONLY "Only the tests of code that runs on many threads" OFF)
+
 # Each layer's tests link that layer and those below it alone, so a test
 # that reached up would not link either.
 set(UNIT_TESTS)
 function(add_unit_tests layer)
+  if(THREAD_TESTS_ONLY AND NOT layer STREQUAL "image")
+    return()
+  endif()
   add_executable(${layer}_tests ${ARGN})
   target_link_libraries(${layer}_tests PRIVATE ${layer} GTest::gtest_main)
   target_link_options(${layer}_tests PRIVATE ${TEST_LINK_OPTIONS})
@@ -111,6 +119,9 @@ else()
   foreach(program ${UNIT_TESTS} e2e_tests)
     gtest_discover_tests(${program} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
   endforeach()
+endif()
+if(THREAD_TESTS_ONLY)
+  return()
 endif()
 # The JUnit report as a real XML parser reads it.
 find_program(PYTHON3 python3 REQUIRED)
