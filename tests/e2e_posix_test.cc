@@ -454,6 +454,35 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
             "</testsuite>\n");
 }
 
+// Under an address-space limit that one image at a time keeps within, a
+// sweep on threads ends as one image at a time does: its threads take little
+// of the address space, and a thread or a check the limit refuses leaves its
+// images to the main thread.
+TEST_F(PosixEndToEnd, AddressSpaceLimitChangesNoResult) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
+#endif
+  const std::string expected = writeFittingTree(dir / "roms", 20, 100, 0);
+  const auto sweep = [&](std::vector<std::string> jobs, int kib) {
+    jobs.insert(jobs.end(), {"-c", catalogue(), "-d", utf8(dir / "roms")});
+    return runInShell("ulimit -v " + std::to_string(kib) + R"( && exec "$0" "$@")",
+                      withThreeReports(dir, jobs));
+  };
+  // The least limit, in steps of 2 MiB, under which one image at a time ends
+  // as it would without one.
+  constexpr int kMostKib = 256 * 1024;
+  int kib = 16 * 1024;
+  while (kib < kMostKib && sweep({"-j", "1"}, kib).status != 0) kib += 2 * 1024;
+  ASSERT_LT(kib, kMostKib);
+  for (const std::vector<std::string>& jobs :
+       {std::vector<std::string>{}, std::vector<std::string>{"-j", "16"}}) {
+    const Outcome outcome = sweep(jobs, kib);
+    EXPECT_EQ(outcome.out, expected) << kib;
+    EXPECT_EQ(outcome.err, "") << kib;
+    EXPECT_EQ(outcome.status, 0) << kib;
+  }
+}
+
 // A verdict that never reached its reader must not stand as "OK": whatever
 // the run's own end, a lost report ends it with status 1 and says why.
 TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {

@@ -31,7 +31,7 @@ bool headerCutShort(const RomHeader& header, const CheckSettings& settings, Imag
 }
 
 void verify(const platform::File& file, const RomHeader& header, ImageResult& result,
-            const std::atomic<bool>* ending) {
+            const std::stop_token& ending) {
   Result<std::vector<std::string>> failed = verifyChecksums(file, header, result.size, ending);
   if (failed.error) return giveUp(result, std::move(failed.error));
   if (failed.value.empty()) return;
@@ -41,7 +41,7 @@ void verify(const platform::File& file, const RomHeader& header, ImageResult& re
 }
 
 void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
-                  const CheckSettings& settings, const std::atomic<bool>* ending,
+                  const CheckSettings& settings, const std::stop_token& ending,
                   ImageResult& result) {
   const Result<platform::FileStatus> status = platform::fileStatus(file);
   if (status.error) return giveUp(result, status.error);
@@ -77,7 +77,7 @@ ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int
 
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
                      const RomConfigs& romConfigs, const CheckSettings& settings,
-                     const std::atomic<bool>* ending) {
+                     std::stop_token ending) {
   const auto start = std::chrono::steady_clock::now();
   ImageResult result;
   result.name = name;

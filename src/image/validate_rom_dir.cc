@@ -167,11 +167,10 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
                                     const CheckSettings& settings, int threads,
                                     const ResultHook& ahead, const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
-                                const std::atomic<bool>& ending) {
-    ImageResult result =
-        checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending);
+                                std::stop_token ending, ImageResult& result) {
+    result = checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings,
+                      std::move(ending));
     ready(dir, ahead, result);
-    return result;
   });
   Sweep sweep{dir, ahead, {}, queue, settings, sink};
   Error error = sweepTree(sweep, dir);
