@@ -173,9 +173,12 @@ TEST(SweepQueue, CheckShortOfResourcesIsDoneAgainInTurn) {
 TEST(SweepQueue, PoolThatHalvesEndsItsSpareWorkers) {
   const std::thread::id sweepThread = std::this_thread::get_id();
   std::atomic<bool> scarce = false;
-  SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry, std::stop_token,
-                          ImageResult& into) {
+  std::atomic<bool> sawEnding = false;
+  SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
+                          std::stop_token ending, ImageResult& into) {
     std::this_thread::sleep_for(1ms);
+    // A worker that ends with the pool finishes its chunk: the run goes on.
+    sawEnding = sawEnding || ending.stop_requested();
     into = checked(entry);
     if (scarce && std::this_thread::get_id() != sweepThread) {
       into.problem = {"open " + entry.name + ": Too many open files", "", true};
@@ -188,6 +191,7 @@ TEST(SweepQueue, PoolThatHalvesEndsItsSpareWorkers) {
   scarce = true;
   EXPECT_EQ(paths(sweep(queue, directories, 300)), numbers(300));
   EXPECT_EQ(queue.workerCount(), 1u);
+  EXPECT_FALSE(sawEnding);
 }
 
 TEST(SweepQueue, RunEndingStopsAChecksReads) {

@@ -23,6 +23,7 @@ SweepWorkers::SweepWorkers(SweepRing& ring, CheckChunk check)
     : ring_(ring), check_(std::move(check)) {}
 
 SweepWorkers::~SweepWorkers() {
+  ending_.request_stop();
   for (const std::unique_ptr<Worker>& worker : workers_) worker->stop.request_stop();
   for (const std::unique_ptr<Worker>& worker : workers_) platform::joinThread(worker->thread);
 }
@@ -68,11 +69,11 @@ void SweepWorkers::resume() {
 // Counted as checking from before it looks whether the sweep checks alone
 // until after the chunk is done, so that `pause` waits for it or it sees the
 // pause.
-bool SweepWorkers::checkOne(const std::stop_token& stop) {
+bool SweepWorkers::checkOne() {
   checking_.fetch_add(1, std::memory_order_seq_cst);
   Chunk* chunk = paused_.load(std::memory_order_seq_cst) ? nullptr : ring_.claim();
   if (chunk) {
-    check_(*chunk, stop);
+    check_(*chunk, ending_.get_token());
     ring_.finish(*chunk);
   }
   if (checking_.fetch_sub(1, std::memory_order_seq_cst) == 1 &&
@@ -83,10 +84,10 @@ bool SweepWorkers::checkOne(const std::stop_token& stop) {
   return chunk != nullptr;
 }
 
-void SweepWorkers::run(std::stop_token stop) {
+void SweepWorkers::run(const std::stop_token& stop) {
   const auto mayClaim = [&] { return !paused_.load() && ring_.claimable(); };
   while (!stop.stop_requested()) {
-    if (checkOne(stop)) continue;
+    if (checkOne()) continue;
     bool more = false;
     for (int look = 0; look < kLooksBeforeSleep && !more; ++look) more = mayClaim();
     if (more) continue;

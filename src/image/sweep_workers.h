@@ -7,8 +7,9 @@
 // - Only the sweep's thread starts and ends workers.
 // - A worker checks only chunks it claimed, and claims none while the sweep
 //   checks alone; `pause` returns once no check is under way.
-// - A worker asked to stop ends after the chunk it is checking, which sees
-//   the request by its stop token; a sleeping one wakes for it.
+// - A worker asked to stop ends after the chunk it is checking, a sleeping
+//   one at once; the chunk is checked whole unless the run is ending, which
+//   the checks see by the token they are given.
 // - No wake-up is lost: a worker sleeps only after counting itself asleep
 //   and finding, under the lock, nothing to claim; `wake` notifies under that
 //   lock after a chunk is published, and costs nothing while none sleeps.
@@ -31,7 +32,8 @@ using CheckChunk = std::function<void(Chunk& chunk, std::stop_token ending)>;
 class SweepWorkers {
  public:
   SweepWorkers(SweepRing& ring, CheckChunk check);
-  // Stops every worker, a check under way between reads, and waits for them.
+  // Ends the run's checks, a check under way between reads, and every
+  // worker, and waits for them.
   ~SweepWorkers();
   SweepWorkers(const SweepWorkers&) = delete;
   SweepWorkers& operator=(const SweepWorkers&) = delete;
@@ -55,12 +57,13 @@ class SweepWorkers {
     platform::Thread thread;
   };
 
-  void run(std::stop_token stop);
-  bool checkOne(const std::stop_token& stop);
+  void run(const std::stop_token& stop);
+  bool checkOne();
   void end(Worker& worker);
 
   SweepRing& ring_;
   const CheckChunk check_;
+  std::stop_source ending_;
   std::vector<std::unique_ptr<Worker>> workers_;
   alignas(64) std::atomic<std::size_t> asleep_{0};
   alignas(64) std::atomic<std::size_t> checking_{0};
