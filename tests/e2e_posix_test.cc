@@ -454,10 +454,10 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
             "</testsuite>\n");
 }
 
-// Under an address-space limit that one image at a time keeps within, a
-// sweep on threads ends as one image at a time does: its threads take little
-// of the address space, and a thread or a check the limit refuses leaves its
-// images to the main thread.
+// Under an address-space limit that one image at a time keeps within, with
+// a few MiB to spare for what a sweep on threads holds ahead and for their
+// stacks, a sweep on threads ends as one image at a time does: a thread or a
+// check the limit refuses leaves its images to the main thread.
 TEST_F(PosixEndToEnd, AddressSpaceLimitChangesNoResult) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
@@ -468,18 +468,22 @@ TEST_F(PosixEndToEnd, AddressSpaceLimitChangesNoResult) {
     return runInShell("ulimit -v " + std::to_string(kib) + R"( && exec "$0" "$@")",
                       withThreeReports(dir, jobs));
   };
-  // The least limit, in steps of 2 MiB, under which one image at a time ends
+  // The least limit, in steps of 1 MiB, under which one image at a time ends
   // as it would without one.
-  constexpr int kMostKib = 256 * 1024;
-  int kib = 16 * 1024;
-  while (kib < kMostKib && sweep({"-j", "1"}, kib).status != 0) kib += 2 * 1024;
-  ASSERT_LT(kib, kMostKib);
-  for (const std::vector<std::string>& jobs :
-       {std::vector<std::string>{}, std::vector<std::string>{"-j", "16"}}) {
-    const Outcome outcome = sweep(jobs, kib);
-    EXPECT_EQ(outcome.out, expected) << kib;
-    EXPECT_EQ(outcome.err, "") << kib;
-    EXPECT_EQ(outcome.status, 0) << kib;
+  constexpr int kMib = 1024;
+  int least = 4 * kMib;
+  while (least < 256 * kMib && sweep({"-j", "1"}, least).status != 0) least += kMib;
+  ASSERT_LT(least, 256 * kMib);
+  // A thread of the system's default stack (8 MiB) fits, and then leaves too
+  // little for the sweep, from about 7 MiB above it.
+  for (int kib = least + 6 * kMib; kib <= least + 14 * kMib; kib += kMib) {
+    for (const std::vector<std::string>& jobs :
+         {std::vector<std::string>{}, std::vector<std::string>{"-j", "16"}}) {
+      const Outcome outcome = sweep(jobs, kib);
+      ASSERT_EQ(outcome.err, "") << kib;
+      ASSERT_EQ(outcome.status, 0) << kib;
+      ASSERT_EQ(outcome.out, expected) << kib;
+    }
   }
 }
 

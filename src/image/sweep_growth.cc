@@ -5,12 +5,14 @@
 namespace {
 
 // A chunk waited when about one image in four stopped to wait, and twice at
-// the least: a stray wait for a lock or the allocator does not make it so.
+// the least, and the thread ran less than half the time: a stray wait for a
+// lock does not make it so, nor do many short ones for the allocator's lock
+// (threads share one where the address space is tight). Where the system
+// keeps no count of waits, the share alone decides; a busy host that took
+// the processor away looks the same, and then grows the pool no further
+// than its most.
 constexpr std::uint64_t kImagesPerWait = 4;
 constexpr std::uint64_t kLeastWaits = 2;
-// Where the system keeps no count of waits, a chunk during which the thread
-// ran less than half the time waited; a busy host that took the processor
-// away looks the same, and then grows the pool no further than its most.
 constexpr double kLeastRunningShare = 0.5;
 
 constexpr std::size_t kMostChunkImages = 64;
@@ -18,14 +20,13 @@ constexpr std::size_t kLeastChunkImages = 4;
 
 constexpr std::chrono::nanoseconds kWorkAhead = std::chrono::milliseconds(10);
 constexpr std::size_t kLeastWindow = 256;
-constexpr std::size_t kMostWindow = 4096;
+constexpr std::size_t kMostWindow = 2048;
 
 bool waited(const ChunkSample& sample) {
-  if (sample.waits) {
-    return *sample.waits >= std::max(kLeastWaits, sample.images / kImagesPerWait);
-  }
-  return static_cast<double>(sample.processor.count()) <
-         kLeastRunningShare * static_cast<double>(sample.wall.count());
+  const bool ranLittle = static_cast<double>(sample.processor.count()) <
+                         kLeastRunningShare * static_cast<double>(sample.wall.count());
+  return ranLittle &&
+         (!sample.waits || *sample.waits >= std::max(kLeastWaits, sample.images / kImagesPerWait));
 }
 
 bool everyImageWaited(const ChunkSample& sample) {

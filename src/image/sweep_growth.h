@@ -7,15 +7,16 @@
 // Invariants:
 // - A pool has at least one worker and never more than its most.
 // - It grows only after a chunk the sweep's own thread checked waited on the
-//   system (the file system, a share far away), never on checks that merely
-//   take the processor; then it doubles, or grows four times over when every
-//   image of the chunk waited.
+//   system (the file system, a share far away): the thread stopped to wait
+//   for about one image in four and ran less than half the time. Checks that
+//   take the processor, or wait on each other for short whiles, never grow
+//   it. It doubles, or grows four times over when every image waited.
 // - A pool that ran short of resources (open files, memory, threads) halves,
 //   never below one, and never grows again.
 // - A chunk holds up to 64 images while one worker shares the work, fewer the
 //   more workers share it, never fewer than 4.
 // - The window ahead holds about 10 ms of checks at the rate the sweep saw,
-//   never fewer than 256 images nor more than 4096.
+//   never fewer than 256 images nor more than 2048.
 
 #include <chrono>
 #include <cstddef>

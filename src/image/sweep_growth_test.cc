@@ -16,8 +16,8 @@ struct Case {
   PoolSize expected;
 };
 
-// A chunk of 64 images that took 10 ms, 9 ms of them on the processor.
-ChunkSample ran(std::optional<std::uint64_t> waits) { return {64, 10ms, 9ms, waits}; }
+// A chunk of 64 images that took 10 ms, 2 ms of them on the processor.
+ChunkSample ran(std::optional<std::uint64_t> waits) { return {64, 10ms, 2ms, waits}; }
 
 TEST(SweepGrowth, PoolGrowsOnlyWhileItsOwnChunksWaitAndNeverPastItsMost) {
   const std::vector<Case> cases = {
@@ -31,14 +31,16 @@ TEST(SweepGrowth, PoolGrowsOnlyWhileItsOwnChunksWaitAndNeverPastItsMost) {
       {"a pool short of resources never grows", {2, true}, ran(64), 15, {2, true}},
       {"two images need two waits", {1, false}, {2, 2ms, 0ms, 1}, 15, {1, false}},
       {"and grow four times over with them", {1, false}, {2, 2ms, 0ms, 2}, 15, {4, false}},
+      // Threads that share the allocator's lock where the address space is tight.
+      {"many short waits while the thread ran", {1, false}, {64, 10ms, 6ms, 64}, 15, {1, false}},
       {"uncounted waits: a thread that ran most of the time",
        {1, false},
-       ran(std::nullopt),
+       {64, 10ms, 6ms, std::nullopt},
        15,
        {1, false}},
       {"uncounted waits: one that ran less than half of it",
        {1, false},
-       {64, 10ms, 4ms, std::nullopt},
+       ran(std::nullopt),
        15,
        {2, false}},
   };
@@ -72,9 +74,9 @@ TEST(SweepGrowth, WindowHoldsAboutTenMillisecondsOfChecks) {
     std::size_t expected;
   };
   const std::vector<Row> cases = {
-      {1024, 4ms, 2560},   // from the cache
-      {1024, 1ms, 4096},   // faster than the memory allowed
-      {1024, 0ms, 4096},   // faster than the clock can tell
+      {1024, 8ms, 1280},   // from the cache
+      {1024, 1ms, 2048},   // faster than the memory allowed
+      {1024, 0ms, 2048},   // faster than the clock can tell
       {1024, 400ms, 256},  // from a slow disk: never fewer than the workers can use
   };
   for (const Row& row : cases) {

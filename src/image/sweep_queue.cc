@@ -1,6 +1,7 @@
 #include "image/sweep_queue.h"
 
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "platform/thread.h"
@@ -8,8 +9,9 @@
 namespace {
 
 // Chunks in the ring: a full window of the largest chunks. Each slot keeps
-// the results of its last use, so this bounds the memory the queue holds.
-constexpr std::size_t kRingChunks = 64;
+// the results of its last use, so this bounds the memory the queue holds:
+// about 1 KiB an image, 2 MiB in all.
+constexpr std::size_t kRingChunks = 32;
 // Images held ahead before the sweep has seen how fast they come back.
 constexpr std::size_t kFirstWindow = 1024;
 // How many images reported between two looks at the clock that size the
@@ -210,19 +212,39 @@ void SweepQueue::waitFor(Chunk& oldest) {
   }
 }
 
-// As one image at a time would check it.
+// As one image at a time would check it: memory that runs out while workers
+// hold some of it is a lack like any other.
 void SweepQueue::checkInTurn(Chunk& chunk, std::size_t item) {
-  ImageResult& result = chunk.results[item];
-  check_(*chunk.dir, chunk.entries[item], {}, result);
-  if (result.problem.outOfResources) {
-    doAlone([&] { check_(*chunk.dir, chunk.entries[item], {}, result); });
+  const auto check = [&] {
+    check_(*chunk.dir, chunk.entries[item], {}, chunk.results[item]);
+    return chunk.results[item].problem.outOfResources;
+  };
+  if (workers_.count() == 0) {
+    check();
+    return;
   }
+  bool lacking = false;
+  try {
+    lacking = check();
+  } catch (const std::bad_alloc&) {
+    lacking = true;
+  }
+  if (lacking) doAlone(check);
 }
 
-void SweepQueue::doAlone(const std::function<void()>& again) {
+// The pool shrinks before each try, giving back the workers' stacks and
+// handles, down to none, where the last try fares as one image at a time
+// would, out of memory included.
+void SweepQueue::doAlone(const std::function<bool()>& again) {
   if (workers_.count() == 0) return;
   workers_.pause();
-  again();
-  resizePool(afterShortage(pool_));
+  for (bool lacking = true; lacking && workers_.count() > 0;) {
+    resizePool(workers_.count() > 1 ? afterShortage(pool_) : PoolSize{0, true});
+    try {
+      lacking = again();
+    } catch (const std::bad_alloc&) {
+      if (workers_.count() == 0) throw;
+    }
+  }
   workers_.resume();
 }

@@ -57,10 +57,11 @@ class SweepQueue {
   ImageResult* takeAny();
 
   // For what the sweep's thread could not do for want of open files or
-  // memory: lets the checks under way end, does `again` with none beside it,
-  // as one image at a time would, and halves the pool. Without workers
+  // memory: lets the checks under way end and does `again` with none beside
+  // it, halving the pool before each try while `again` still lacks the means
+  // (yes), down to no worker, as one image at a time would. Without workers
   // nothing was in the way, and nothing is done again.
-  void doAlone(const std::function<void()>& again);
+  void doAlone(const std::function<bool()>& again);
 
   std::size_t workerCount() const { return workers_.count(); }
 

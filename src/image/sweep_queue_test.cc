@@ -210,7 +210,7 @@ TEST(SweepQueue, RunEndingStopsAChecksReads) {
       into = checked(entry);
     });
     Directories directories;
-    for (int n = 0; n < 40; ++n) queue.addImage(directories.make(), entry(n));
+    for (int n = 0; n < 40 && !queue.full(); ++n) queue.addImage(directories.make(), entry(n));
     while (!started) std::this_thread::sleep_for(1ms);
   }
   EXPECT_TRUE(sawEnding);
