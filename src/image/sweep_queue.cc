@@ -37,9 +37,8 @@ SweepQueue::SweepQueue(int threads, CheckEntry check)
                        ? kMostThreadsByDefault - 1
                        : static_cast<std::size_t>(std::clamp(threads, 1, kMostThreads)) - 1),
       ring_(kRingChunks),
-      workers_(ring_, [this](Chunk& chunk, std::stop_token ending) { checkChunk(chunk, ending); }),
-      chunkImages_(1),
-      window_(1),
+      workers_(ring_,
+               [this](Chunk& chunk, const std::stop_token& ending) { checkChunk(chunk, ending); }),
       since_(std::chrono::steady_clock::now()) {
   if (mostWorkers_ > 0) resizePool({1, false});
 }
@@ -80,7 +79,7 @@ Chunk& SweepQueue::chunkFor(const std::shared_ptr<const platform::File>& dir) {
   return *open;
 }
 
-void SweepQueue::add(std::shared_ptr<const platform::File> dir, platform::DirEntry entry,
+void SweepQueue::add(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry,
                      ItemKind kind) {
   Chunk& chunk = chunkFor(dir);
   const std::size_t item = chunk.count++;
@@ -91,13 +90,14 @@ void SweepQueue::add(std::shared_ptr<const platform::File> dir, platform::DirEnt
   ++held_;
 }
 
-void SweepQueue::addImage(std::shared_ptr<const platform::File> dir, platform::DirEntry entry) {
-  add(std::move(dir), std::move(entry),
-      workers_.count() == 0 ? ItemKind::kInTurn : ItemKind::kAhead);
+void SweepQueue::addImage(const std::shared_ptr<const platform::File>& dir,
+                          platform::DirEntry entry) {
+  add(dir, std::move(entry), workers_.count() == 0 ? ItemKind::kInTurn : ItemKind::kAhead);
 }
 
-void SweepQueue::addInTurn(std::shared_ptr<const platform::File> dir, platform::DirEntry entry) {
-  add(std::move(dir), std::move(entry), ItemKind::kInTurn);
+void SweepQueue::addInTurn(const std::shared_ptr<const platform::File>& dir,
+                           platform::DirEntry entry) {
+  add(dir, std::move(entry), ItemKind::kInTurn);
 }
 
 void SweepQueue::addResult(ImageResult result) {

@@ -16,7 +16,7 @@
 // stop the result is no longer wanted, and a long check may stop between
 // reads.
 using CheckEntry = std::function<void(const platform::File& dir, const platform::DirEntry& entry,
-                                      std::stop_token ending, ImageResult& result)>;
+                                      const std::stop_token& ending, ImageResult& result)>;
 
 // The sweep's results in the order of the walk, whoever makes them. Worker
 // threads check chunks of consecutive images of one directory ahead of the
@@ -26,7 +26,8 @@ using CheckEntry = std::function<void(const platform::File& dir, const platform:
 // sweep_growth.h). What the report shows never depends on how many there
 // were: a check that failed for want of open files or memory is done again
 // on the sweep's thread in its turn, as one image at a time would have done it.
-class SweepQueue {
+// The padding between what the threads share is deliberate.
+class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
   // Directories kept open for the entries in the queue, beside those on the
   // sweep's path.
@@ -42,10 +43,10 @@ class SweepQueue {
   // Nothing may be added while full: the oldest results must be handed back.
   bool full() const;
   // An image that a worker may check: a regular file as listed.
-  void addImage(std::shared_ptr<const platform::File> dir, platform::DirEntry entry);
+  void addImage(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry);
   // An entry checked on the sweep's thread once it is the oldest, so that it
   // is opened exactly when one image at a time would open it.
-  void addInTurn(std::shared_ptr<const platform::File> dir, platform::DirEntry entry);
+  void addInTurn(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry);
   // A result the walk found itself.
   void addResult(ImageResult result);
 
@@ -67,7 +68,8 @@ class SweepQueue {
 
  private:
   Chunk& chunkFor(const std::shared_ptr<const platform::File>& dir);
-  void add(std::shared_ptr<const platform::File> dir, platform::DirEntry entry, ItemKind kind);
+  void add(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry,
+           ItemKind kind);
   void publishOpen();
   ImageResult* take(bool waiting);
   void release(Chunk& chunk);
@@ -82,10 +84,10 @@ class SweepQueue {
   SweepRing ring_;
   SweepWorkers workers_;  // after the ring, so that they end before it goes
   PoolSize pool_;
-  std::size_t chunkImages_;
-  std::size_t window_;    // images held at most
-  std::size_t held_ = 0;  // items not yet handed back, the open chunk's included
-  std::size_t runs_ = 0;  // runs of chunks of one directory among them
+  std::size_t chunkImages_ = 1;
+  std::size_t window_ = 1;  // images held at most
+  std::size_t held_ = 0;    // items not yet handed back, the open chunk's included
+  std::size_t runs_ = 0;    // runs of chunks of one directory among them
   std::weak_ptr<const platform::File> lastDir_;  // of the newest chunk with one
   std::size_t handedBack_ = 0;                   // items of the oldest chunk already handed back
   std::size_t reported_ = 0;                     // images handed back since `since_`

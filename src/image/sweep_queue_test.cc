@@ -95,7 +95,7 @@ TEST(SweepQueue, HandsBackInOrderWithinItsBoundsWhoeverChecks) {
     std::vector<ImageResult> results;
     {
       SweepQueue queue(workers, [&](const platform::File&, const platform::DirEntry& entry,
-                                    std::stop_token, ImageResult& into) {
+                                    const std::stop_token&, ImageResult& into) {
         const int now = ++checking;
         for (int most = mostChecking;
              now > most && !mostChecking.compare_exchange_weak(most, now);) {
@@ -123,8 +123,8 @@ TEST(SweepQueue, HandsBackInOrderWithinItsBoundsWhoeverChecks) {
 
 TEST(SweepQueue, OneAtATimeChecksEachEntryBeforeTheNextIsAdded) {
   std::vector<std::string> events;
-  SweepQueue queue(1, [&](const platform::File&, const platform::DirEntry& entry, std::stop_token,
-                          ImageResult& into) {
+  SweepQueue queue(1, [&](const platform::File&, const platform::DirEntry& entry,
+                          const std::stop_token&, ImageResult& into) {
     events.push_back("check " + entry.name);
     into = checked(entry);
   });
@@ -148,8 +148,8 @@ TEST(SweepQueue, OneAtATimeChecksEachEntryBeforeTheNextIsAdded) {
 TEST(SweepQueue, CheckShortOfResourcesIsDoneAgainInTurn) {
   const std::thread::id sweepThread = std::this_thread::get_id();
   std::atomic<int> checking = 0;
-  SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry, std::stop_token,
-                          ImageResult& into) {
+  SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
+                          const std::stop_token&, ImageResult& into) {
     const int others = checking++;
     ImageResult result = checked(entry);
     const int n = std::stoi(entry.name);
@@ -175,7 +175,7 @@ TEST(SweepQueue, PoolThatHalvesEndsItsSpareWorkers) {
   std::atomic<bool> scarce = false;
   std::atomic<bool> sawEnding = false;
   SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
-                          std::stop_token ending, ImageResult& into) {
+                          const std::stop_token& ending, ImageResult& into) {
     std::this_thread::sleep_for(1ms);
     // A worker that ends with the pool finishes its chunk: the run goes on.
     sawEnding = sawEnding || ending.stop_requested();
@@ -199,7 +199,7 @@ TEST(SweepQueue, RunEndingStopsAChecksReads) {
   std::atomic<bool> sawEnding = false;
   {
     SweepQueue queue(4, [&](const platform::File&, const platform::DirEntry& entry,
-                            std::stop_token ending, ImageResult& into) {
+                            const std::stop_token& ending, ImageResult& into) {
       started = true;
       // A large image read block by block.
       for (auto until = std::chrono::steady_clock::now() + 10s;
@@ -220,8 +220,8 @@ TEST(SweepQueue, RunEndingStopsAChecksReads) {
 // workers, however many cores the machine has, all the way to the limit: results that
 // come back in bursts do not stop the growth.
 TEST(SweepQueue, PoolGrowsWhileChecksWait) {
-  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry, std::stop_token,
-                         ImageResult& into) {
+  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry,
+                         const std::stop_token&, ImageResult& into) {
     std::this_thread::sleep_for(1ms);
     into = checked(entry);
   });
@@ -237,8 +237,8 @@ TEST(SweepQueue, PoolStaysAtOneWorkerWhileChecksRun) {
     GTEST_SKIP() << "the system keeps no count of a thread's waits, and a busy host looks as if "
                     "the checks waited";
   }
-  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry, std::stop_token,
-                         ImageResult& into) {
+  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry,
+                         const std::stop_token&, ImageResult& into) {
     const auto end = std::chrono::steady_clock::now() + 50us;
     while (std::chrono::steady_clock::now() < end) {
     }

@@ -34,7 +34,7 @@ enum class ItemKind : std::uint8_t { kAhead, kInTurn, kFound };
 
 // Apart from its neighbours in memory, so that a worker finishing one chunk
 // does not take the cache line of the next from the sweep.
-struct alignas(64) Chunk {
+struct alignas(64) Chunk {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::shared_ptr<const platform::File> dir;
   // Item i is kinds[i], entries[i] and results[i], for i below `count`; the
   // vectors keep their room from one use of the slot to the next.
@@ -48,7 +48,8 @@ struct alignas(64) Chunk {
   alignas(64) std::atomic<bool> done{false};
 };
 
-class SweepRing {
+// The padding between what the threads share is deliberate.
+class SweepRing {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
   explicit SweepRing(std::size_t capacity);
 

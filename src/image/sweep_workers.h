@@ -29,7 +29,8 @@
 
 using CheckChunk = std::function<void(Chunk& chunk, std::stop_token ending)>;
 
-class SweepWorkers {
+// The padding between what the threads share is deliberate.
+class SweepWorkers {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
   SweepWorkers(SweepRing& ring, CheckChunk check);
   // Ends the run's checks, a check under way between reads, and every
@@ -59,7 +60,7 @@ class SweepWorkers {
 
   void run(const std::stop_token& stop);
   bool checkOne();
-  void end(Worker& worker);
+  static void end(Worker& worker);
 
   SweepRing& ring_;
   const CheckChunk check_;

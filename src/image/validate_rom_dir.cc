@@ -178,9 +178,8 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
                                     const CheckSettings& settings, int threads,
                                     const ResultHook& ahead, const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
-                                std::stop_token ending, ImageResult& result) {
-    result = checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings,
-                      std::move(ending));
+                                const std::stop_token& ending, ImageResult& result) {
+    result = checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, ending);
     ready(dir, ahead, result);
   });
   Sweep sweep{dir, ahead, {}, queue, settings, sink};

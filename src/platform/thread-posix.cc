@@ -33,7 +33,7 @@ Result<Thread> startThread(std::function<void()> run, std::size_t stackBytes) {
   if (code == 0) code = ::pthread_create(&thread, &attributes, runThread, owned.get());
   ::pthread_attr_destroy(&attributes);
   if (code != 0) return {{}, threadError(code)};
-  owned.release();  // the thread's now
+  static_cast<void>(owned.release());  // the thread's now
   return {{static_cast<std::uintptr_t>(thread)}, {}};
 }
 

@@ -31,7 +31,7 @@ Result<Thread> startThread(std::function<void()> run, std::size_t stackBytes) {
     std::string text = std::strerror(errno);
     return {{}, {"start a thread: " + text, std::move(text), true}};
   }
-  owned.release();  // the thread's now
+  static_cast<void>(owned.release());  // the thread's now
   return {{handle}, {}};
 }
 
