@@ -13,6 +13,7 @@ struct Error {
   bool outOfResources = false;
 
   explicit operator bool() const { return !text.empty(); }
+  bool operator==(const Error&) const = default;
 };
 
 // A value handed back beside the error that may have kept it from being made.
@@ -20,4 +21,6 @@ template <typename T>
 struct Result {
   T value{};
   Error error;
+
+  bool operator==(const Result&) const = default;
 };
