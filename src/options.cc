@@ -58,6 +58,28 @@ std::string repeatedImageOption(const GivenTexts& given) {
   return "";
 }
 
+std::string usageLines(std::string_view name, std::string_view kind, std::string_view usage) {
+  return "  -" + std::string(name) + std::string(kind) + "\n    \t" + std::string(usage);
+}
+
+std::string usageLines(const OptionSpec& spec) {
+  std::string_view kind;
+  if (std::holds_alternative<TextOption>(spec.value)) kind = " string";
+  if (std::holds_alternative<CountOption>(spec.value) ||
+      std::holds_alternative<LimitOption>(spec.value)) {
+    kind = " int";
+  }
+  if (std::holds_alternative<AmountOption>(spec.value)) kind = " amount";
+  if (std::holds_alternative<PatternsOption>(spec.value)) kind = " pattern";
+  std::string text = usageLines(spec.name, kind, spec.usage);
+  // As Go's flag package, a zero default goes unsaid.
+  std::int64_t initial = 0;
+  if (const auto* count = std::get_if<CountOption>(&spec.value)) initial = Options{}.*(*count);
+  if (const auto* limit = std::get_if<LimitOption>(&spec.value)) initial = Options{}.*(*limit);
+  if (initial != 0) text += " (default " + std::to_string(initial) + ")";
+  return text + "\n";
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
@@ -82,7 +104,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       name = name.substr(0, equals);
     }
     const OptionSpec* spec = findOption(name);
-    if (!spec) {
+    const std::optional<std::size_t> report = spec ? std::nullopt : reportFormatNamed(name);
+    if (!spec && !report) {
       if (name == "h" || name == "help") {
         parsed.helpRequested = true;
       } else {
@@ -90,7 +113,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       }
       return parsed;
     }
-    if (const auto* flag = std::get_if<BooleanOption>(&spec->value)) {
+    if (const auto* flag = spec ? std::get_if<BooleanOption>(&spec->value) : nullptr) {
       const std::optional<bool> value = inlineValue ? parseBoolean(*inlineValue) : true;
       if (!value) {
         parsed.error = "invalid boolean value \"" + std::string(*inlineValue) + "\" for -" +
@@ -109,7 +132,9 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
     const std::string_view value = inlineValue ? *inlineValue : std::string_view(*next++);
     const std::string invalid =
         "invalid value \"" + std::string(value) + "\" for flag -" + std::string(name) + ": ";
-    if (const auto* count = std::get_if<CountOption>(&spec->value)) {
+    if (report) {
+      parsed.options.reportPaths.at(*report) = value;
+    } else if (const auto* count = std::get_if<CountOption>(&spec->value)) {
       const std::optional<int> number = parseNumber(value);
       if (!number || *number < 1) {
         parsed.error = invalid + "parse error";
@@ -177,23 +202,14 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
 }
 
 std::string usageText(std::string_view program) {
-  std::string text = "Usage of " + std::string(program) + ":\n";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    text += "  -" + std::string(spec.name);
-    if (std::holds_alternative<TextOption>(spec.value)) text += " string";
-    if (std::holds_alternative<CountOption>(spec.value) ||
-        std::holds_alternative<LimitOption>(spec.value)) {
-      text += " int";
-    }
-    if (std::holds_alternative<AmountOption>(spec.value)) text += " amount";
-    if (std::holds_alternative<PatternsOption>(spec.value)) text += " pattern";
-    text += "\n    \t" + std::string(spec.usage);
-    // As Go's flag package, a zero default goes unsaid.
-    std::int64_t initial = 0;
-    if (const auto* count = std::get_if<CountOption>(&spec.value)) initial = Options{}.*(*count);
-    if (const auto* limit = std::get_if<LimitOption>(&spec.value)) initial = Options{}.*(*limit);
-    if (initial != 0) text += " (default " + std::to_string(initial) + ")";
-    text += "\n";
+  // By name, the report formats' options among the others.
+  std::vector<std::pair<std::string_view, std::string>> options;
+  for (const OptionSpec& spec : kOptionSpecs) options.emplace_back(spec.name, usageLines(spec));
+  for (const ReportFormat& format : kReportFormats) {
+    options.emplace_back(format.name, usageLines(format.name, " string", format.usage) + "\n");
   }
+  std::ranges::sort(options);
+  std::string text = "Usage of " + std::string(program) + ":\n";
+  for (const auto& [name, lines] : options) text += lines;
   return text;
 }

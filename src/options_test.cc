@@ -38,8 +38,8 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-d", "dir", "--", "-x"}, {"", "dir", ""}, "unexpected argument: -x"},
       {{"-d", "dir", "--"}, {"", "dir", ""}, ""},
       {{"-d", "dir", "rest", "-x"}, {"", "dir", ""}, "unexpected argument: rest"},
-      {{"-json", "r.json", "--junit=r.xml"}, {.jsonPath = "r.json", .junitPath = "r.xml"}, ""},
-      {{"-markdown", "-"}, {.markdownPath = "-"}, ""},
+      {{"-json", "r.json", "--junit=r.xml"}, {.reportPaths = {"r.json", "r.xml", ""}}, ""},
+      {{"-markdown", "-"}, {.reportPaths = {"", "", "-"}}, ""},
       {{"-f", "a", "-strict", "-files-from", "-"},
        {.romFile = "a", .filesFrom = "-", .strict = true},
        ""},
@@ -144,9 +144,7 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
     EXPECT_EQ(parsed.options.romFile, c.expected.romFile) << where;
     EXPECT_EQ(parsed.options.romDir, c.expected.romDir) << where;
     EXPECT_EQ(parsed.options.productsPath, c.expected.productsPath) << where;
-    EXPECT_EQ(parsed.options.jsonPath, c.expected.jsonPath) << where;
-    EXPECT_EQ(parsed.options.junitPath, c.expected.junitPath) << where;
-    EXPECT_EQ(parsed.options.markdownPath, c.expected.markdownPath) << where;
+    EXPECT_EQ(parsed.options.reportPaths, c.expected.reportPaths) << where;
     EXPECT_EQ(parsed.options.gate, c.expected.gate) << where;
     EXPECT_EQ(parsed.options.keepGoing, c.expected.keepGoing) << where;
     EXPECT_EQ(parsed.options.lint, c.expected.lint) << where;

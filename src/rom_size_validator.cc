@@ -1,9 +1,9 @@
 #include "rom_size_validator.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,7 +16,7 @@
 #include "options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "report/baseline.h"
+#include "report/json_baseline.h"
 #include "report/report_file.h"
 #include "report/reports.h"
 #include "report/text_report.h"
@@ -68,7 +68,6 @@ int endWithVerdict(Reports& reports, bool fits) {
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   std::vector<Error> unfinished = finishReports(reports, fits ? Verdict::kOk : Verdict::kError);
   if (!unfinished.empty()) return endWithProblems(reports, std::move(unfinished));
-  if (reports.text) printOut(fits ? "OK\n" : "Error\n");
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   return fits ? 0 : -1;
 }
@@ -281,26 +280,37 @@ std::string reportClash(std::string_view flagA, const std::string& pathA, std::s
 
 using NamedPath = std::pair<std::string_view, const std::string*>;
 
-std::array<NamedPath, 3> reportPaths(const Options& options) {
-  return {{{"-json", &options.jsonPath},
-           {"-junit", &options.junitPath},
-           {"-markdown", &options.markdownPath}}};
+// A report the options ask for.
+struct AskedReport {
+  std::string flag;
+  const std::string* path = nullptr;
+  const ReportFormat* format = nullptr;
+};
+
+std::vector<AskedReport> askedReports(const Options& options) {
+  std::vector<AskedReport> reports;
+  for (std::size_t format = 0; format < kReportFormatCount; ++format) {
+    const std::string& path = options.reportPaths.at(format);
+    const ReportFormat& asked = kReportFormats[format];
+    if (!path.empty()) reports.push_back({"-" + std::string(asked.name), &path, &asked});
+  }
+  return reports;
 }
 
 std::string reportClash(const Options& options) {
-  const std::array<NamedPath, 3> reports = reportPaths(options);
-  for (const auto* a = reports.begin(); a != reports.end(); ++a) {
-    for (const auto* b = a + 1; b != reports.end(); ++b) {
-      std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
+  const std::vector<AskedReport> reports = askedReports(options);
+  for (auto a = reports.begin(); a != reports.end(); ++a) {
+    for (auto b = a + 1; b != reports.end(); ++b) {
+      std::string clash = reportClash(a->flag, *a->path, b->flag, *b->path);
       if (!clash.empty()) return clash;
     }
   }
   return "";
 }
 
-// A report put in place of a file the run reads would destroy it. The JSON
-// report may take the place of the baseline, to bring it up to date: the
-// baseline is read whole before any report is put in place.
+// A report put in place of a file the run reads would destroy it. A report
+// that serves as the baseline may take its place, to bring it up to date:
+// the baseline is read whole before any report is put in place.
 std::string inputClash(const Options& options, const CatalogueOrigin& catalogue) {
   const bool named = catalogue.foundBy == CatalogueSource::kOption;
   // A list on standard input is no file that a report could take the place of.
@@ -310,13 +320,13 @@ std::string inputClash(const Options& options, const CatalogueOrigin& catalogue)
       {"-files-from", options.filesFrom == "-" ? &noFile : &options.filesFrom},
       {"-baseline", &options.baselinePath},
       {named ? "-c" : "the catalogue", &catalogue.path}};
-  for (const auto& [report, path] : reportPaths(options)) {
-    if (path->empty() || *path == "-") continue;
+  for (const auto& [report, path, format] : askedReports(options)) {
+    if (*path == "-") continue;
     for (const auto& [input, inputPath] : inputs) {
-      if (inputPath->empty() || (report == "-json" && input == "-baseline")) continue;
+      const bool baseline = inputPath == &options.baselinePath;
+      if (inputPath->empty() || (baseline && format->servesAsBaseline)) continue;
       if (nameOneFile(*path, *inputPath)) {
-        return std::string(report) + " and " + std::string(input) +
-               " name the same file: " + *inputPath;
+        return report + " and " + std::string(input) + " name the same file: " + *inputPath;
       }
     }
   }
@@ -332,7 +342,9 @@ int run(std::span<const std::string> arguments) {
     return optionError(program, clash);
   }
   if (options.version) {
-    printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
+    const std::string version =
+        "rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n";
+    if (Error lost = printOut(version)) return endFatally({lost});
     return endDelivered(0);
   }
   // The catalogue in use is known once it has been looked for, before any
@@ -341,8 +353,8 @@ int run(std::span<const std::string> arguments) {
   if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
     return optionError(program, clash);
   }
-  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.markdownPath,
-                                        options.markdownLimit, options.verbose);
+  Result<Reports> reports =
+      openReports(options.reportPaths, {.markdownLimit = options.markdownLimit}, options.verbose);
   if (reports.error) return endFatally({reports.error});
   return checkAndReport(options, catalogue, reports.value);
 }
@@ -354,8 +366,9 @@ int runTool(std::span<const std::string> arguments) {
   try {
     return run(arguments);
   } catch (const std::bad_alloc&) {
-    // Whatever was held has been given back on the way here.
-    platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
+    // Whatever was held has been given back on the way here; nowhere is
+    // left to report a loss of standard error itself.
+    std::ignore = platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
     return kFatalStatus;
   }
 }
