@@ -47,6 +47,28 @@ std::string invalidValue(std::string_view value, std::string_view flag) {
   return "invalid value \"" + std::string(value) + "\" for flag -" + std::string(flag) + ": ";
 }
 
+std::string usageLines(std::string_view name, std::string_view kind, std::string_view usage) {
+  return "  -" + std::string(name) + std::string(kind) + "\n    \t" + std::string(usage);
+}
+
+std::string usageLines(const OptionSpec& spec) {
+  std::string_view kind;
+  if (std::holds_alternative<TextOption>(spec.value)) kind = " string";
+  if (std::holds_alternative<CountOption>(spec.value) ||
+      std::holds_alternative<LimitOption>(spec.value)) {
+    kind = " int";
+  }
+  if (std::holds_alternative<AmountOption>(spec.value)) kind = " amount";
+  if (std::holds_alternative<PatternsOption>(spec.value)) kind = " pattern";
+  std::string text = usageLines(spec.name, kind, spec.usage);
+  // As Go's flag package, a zero default goes unsaid.
+  std::int64_t initial = 0;
+  if (const auto* count = std::get_if<CountOption>(&spec.value)) initial = Options{}.*(*count);
+  if (const auto* limit = std::get_if<LimitOption>(&spec.value)) initial = Options{}.*(*limit);
+  if (initial != 0) text += " (default " + std::to_string(initial) + ")";
+  return text + "\n";
+}
+
 }  // namespace
 
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
@@ -70,7 +92,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       name = name.substr(0, equals);
     }
     const OptionSpec* spec = findOption(name);
-    if (!spec) {
+    const std::optional<std::size_t> report = spec ? std::nullopt : reportFormatNamed(name);
+    if (!spec && !report) {
       if (name == "h" || name == "help") {
         parsed.helpRequested = true;
       } else {
@@ -78,7 +101,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
       }
       return parsed;
     }
-    if (const auto* flag = std::get_if<BooleanOption>(&spec->value)) {
+    if (const auto* flag = spec ? std::get_if<BooleanOption>(&spec->value) : nullptr) {
       const std::optional<bool> value = inlineValue ? parseBoolean(*inlineValue) : true;
       if (!value) {
         parsed.error = "invalid boolean value \"" + std::string(*inlineValue) + "\" for -" +
@@ -96,7 +119,9 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
     }
     const std::string_view value = inlineValue ? *inlineValue : std::string_view(*next++);
     const std::string invalid = invalidValue(value, name);
-    if (const auto* count = std::get_if<CountOption>(&spec->value)) {
+    if (report) {
+      parsed.options.reportPaths.at(*report) = value;
+    } else if (const auto* count = std::get_if<CountOption>(&spec->value)) {
       const std::optional<int> number = parseNumber(value);
       if (!number || *number < 1) {
         parsed.error = invalid + "parse error";
@@ -145,24 +170,15 @@ ParsedCommandLine parseCommandLine(std::span<const std::string> arguments) {
 }
 
 std::string usageText(std::string_view program) {
-  std::string text = "Usage of " + std::string(program) + ":\n";
-  for (const OptionSpec& spec : kOptionSpecs) {
-    text += "  -" + std::string(spec.name);
-    if (std::holds_alternative<TextOption>(spec.value)) text += " string";
-    if (std::holds_alternative<CountOption>(spec.value) ||
-        std::holds_alternative<LimitOption>(spec.value)) {
-      text += " int";
-    }
-    if (std::holds_alternative<AmountOption>(spec.value)) text += " amount";
-    if (std::holds_alternative<PatternsOption>(spec.value)) text += " pattern";
-    text += "\n    \t" + std::string(spec.usage);
-    // As Go's flag package, a zero default goes unsaid.
-    std::int64_t initial = 0;
-    if (const auto* count = std::get_if<CountOption>(&spec.value)) initial = Options{}.*(*count);
-    if (const auto* limit = std::get_if<LimitOption>(&spec.value)) initial = Options{}.*(*limit);
-    if (initial != 0) text += " (default " + std::to_string(initial) + ")";
-    text += "\n";
+  // By name, the report formats' options among the others.
+  std::vector<std::pair<std::string_view, std::string>> options;
+  for (const OptionSpec& spec : kOptionSpecs) options.emplace_back(spec.name, usageLines(spec));
+  for (const ReportFormat& format : kReportFormats) {
+    options.emplace_back(format.name, usageLines(format.name, " string", format.usage) + "\n");
   }
+  std::ranges::sort(options);
+  std::string text = "Usage of " + std::string(program) + ":\n";
+  for (const auto& [name, lines] : options) text += lines;
   return text;
 }
 
@@ -210,17 +226,28 @@ std::string reportClash(std::string_view flagA, const std::string& pathA, std::s
 
 using NamedPath = std::pair<std::string_view, const std::string*>;
 
-std::array<NamedPath, 3> reportPaths(const Options& options) {
-  return {{{"-json", &options.jsonPath},
-           {"-junit", &options.junitPath},
-           {"-markdown", &options.markdownPath}}};
+// A report the options ask for.
+struct AskedReport {
+  std::string flag;
+  const std::string* path = nullptr;
+  const ReportFormat* format = nullptr;
+};
+
+std::vector<AskedReport> askedReports(const Options& options) {
+  std::vector<AskedReport> reports;
+  for (std::size_t format = 0; format < kReportFormatCount; ++format) {
+    const std::string& path = options.reportPaths.at(format);
+    const ReportFormat& asked = kReportFormats[format];
+    if (!path.empty()) reports.push_back({"-" + std::string(asked.name), &path, &asked});
+  }
+  return reports;
 }
 
 std::string reportClash(const Options& options) {
-  const std::array<NamedPath, 3> reports = reportPaths(options);
-  for (const auto* a = reports.begin(); a != reports.end(); ++a) {
-    for (const auto* b = a + 1; b != reports.end(); ++b) {
-      std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
+  const std::vector<AskedReport> reports = askedReports(options);
+  for (auto a = reports.begin(); a != reports.end(); ++a) {
+    for (auto b = a + 1; b != reports.end(); ++b) {
+      std::string clash = reportClash(a->flag, *a->path, b->flag, *b->path);
       if (!clash.empty()) return clash;
     }
   }
@@ -265,8 +292,8 @@ ConfiguredCommandLine configure(std::span<const std::string> arguments) {
   return {{std::move(parsed.options), mode}, std::move(error), parsed.helpRequested};
 }
 
-// The JSON report may take the place of the baseline, to bring it up to date:
-// the baseline is read whole before any report is put in place.
+// A report that serves as the baseline may take its place, to bring it up
+// to date: the baseline is read whole before any report is put in place.
 std::string inputClash(const Options& options, const CatalogueOrigin& catalogue) {
   const bool named = catalogue.foundBy == CatalogueSource::kOption;
   // A list on standard input is no file that a report could take the place of.
@@ -276,13 +303,13 @@ std::string inputClash(const Options& options, const CatalogueOrigin& catalogue)
       {"-files-from", options.filesFrom == "-" ? &noFile : &options.filesFrom},
       {"-baseline", &options.baselinePath},
       {named ? "-c" : "the catalogue", &catalogue.path}};
-  for (const auto& [report, path] : reportPaths(options)) {
-    if (path->empty() || *path == "-") continue;
+  for (const auto& [report, path, format] : askedReports(options)) {
+    if (*path == "-") continue;
     for (const auto& [input, inputPath] : inputs) {
-      if (inputPath->empty() || (report == "-json" && input == "-baseline")) continue;
+      const bool baseline = inputPath == &options.baselinePath;
+      if (inputPath->empty() || (baseline && format->servesAsBaseline)) continue;
       if (nameOneFile(*path, *inputPath)) {
-        return std::string(report) + " and " + std::string(input) +
-               " name the same file: " + *inputPath;
+        return report + " and " + std::string(input) + " name the same file: " + *inputPath;
       }
     }
   }

@@ -13,15 +13,14 @@
 #include "image/budgets.h"
 #include "platform/error.h"
 #include "platform/glob.h"
+#include "report/report_formats.h"
 
 // The option values; an empty text counts as absent.
 struct Options {
   std::string romFile;              // -f
   std::string romDir;               // -d
   std::string productsPath;         // -c
-  std::string jsonPath;             // -json; "-" is standard output
-  std::string junitPath;            // -junit
-  std::string markdownPath;         // -markdown
+  ReportPaths reportPaths;          // -json, -junit, ...; "-" is standard output
   std::string baselinePath;         // -baseline
   std::string filesFrom;            // -files-from; "-" is standard input
   std::vector<Glob> exclude;        // -exclude, each time it is given
@@ -57,7 +56,8 @@ struct OptionSpec {
       value;
 };
 
-// In order of name, as the usage text lists them.
+// In order of name; the usage text lists them among the report formats'
+// options, kReportFormats.
 inline constexpr OptionSpec kOptionSpecs[] = {
     {"baseline",
      "a JSON report of an earlier run: each image's size is compared with the one of the same "
@@ -84,19 +84,11 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "check at most this many images of a sweep at once, reported in the same order (1: one at "
      "a time; by default as many as keep the file system busy, up to 64)",
      &Options::jobs},
-    {"json", "also write a JSON report to this file (\"-\": standard output, in place of the text)",
-     &Options::jsonPath},
-    {"junit", "also write a JUnit XML report to this file (\"-\": standard output)",
-     &Options::junitPath},
     {"keep-going",
      "a file or directory of the sweep that cannot be checked is a failing result, and the "
      "sweep goes on",
      &Options::keepGoing},
     {"lint", "point out catalogue mistakes that loading accepts silently", &Options::lint},
-    {"markdown",
-     "also write a summary in GitHub-flavoured Markdown to this file, for a pull request or a CI "
-     "job's summary (\"-\": standard output, in place of the text)",
-     &Options::markdownPath},
     {"markdown-limit",
      "the summary keeps within this many characters, as a pull request's comment must: what "
      "went wrong first, then as many images that fit as there is room for, and a last line "

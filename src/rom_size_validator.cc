@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,7 @@
 #include "options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "report/baseline.h"
+#include "report/json_baseline.h"
 #include "report/reports.h"
 #include "report/text_report.h"
 #include "report/version.h"
@@ -66,7 +67,6 @@ int endWithVerdict(Reports& reports, bool fits) {
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   std::vector<Error> unfinished = finishReports(reports, fits ? Verdict::kOk : Verdict::kError);
   if (!unfinished.empty()) return endWithProblems(reports, std::move(unfinished));
-  if (reports.text) printOut(fits ? "OK\n" : "Error\n");
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   return fits ? 0 : -1;
 }
@@ -277,7 +277,9 @@ int run(std::span<const std::string> arguments) {
   }
   const Options& options = configured.configuration.options;
   if (options.version) {
-    printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
+    const std::string version =
+        "rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n";
+    if (Error lost = printOut(version)) return endFatally({lost});
     return endDelivered(0);
   }
   // The catalogue in use is known once it has been looked for, before any
@@ -286,8 +288,8 @@ int run(std::span<const std::string> arguments) {
   if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
     return optionError(program, clash);
   }
-  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.markdownPath,
-                                        options.markdownLimit, options.verbose);
+  Result<Reports> reports =
+      openReports(options.reportPaths, {.markdownLimit = options.markdownLimit}, options.verbose);
   if (reports.error) return endFatally({reports.error});
   return checkAndReport(configured.configuration, catalogue, reports.value);
 }
@@ -299,8 +301,9 @@ int runTool(std::span<const std::string> arguments) {
   try {
     return run(arguments);
   } catch (const std::bad_alloc&) {
-    // Whatever was held has been given back on the way here.
-    platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
+    // Whatever was held has been given back on the way here; nowhere is
+    // left to report a loss of standard error itself.
+    std::ignore = platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
     return kFatalStatus;
   }
 }

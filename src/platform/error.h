@@ -3,7 +3,7 @@
 #include <string>
 
 // An error is the text that describes it; an empty text means success.
-struct Error {
+struct [[nodiscard]] Error {
   std::string text;
   // The system's own words alone ("Permission denied"), when the system made
   // the error, for a report that names the path apart.
@@ -18,7 +18,7 @@ struct Error {
 
 // A value handed back beside the error that may have kept it from being made.
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   Error error;
 
