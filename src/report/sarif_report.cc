@@ -1,7 +1,6 @@
 #include "report/sarif_report.h"
 
 #include <array>
-#include <cctype>
 #include <nlohmann/json.hpp>
 #include <utility>
 
@@ -84,6 +83,7 @@ RuleIndex ruleOf(ImageOutcome outcome) {
   return kNotChecked;
 }
 
+// GitHub's code scanning requires a full description beside the short one.
 Json rulesJson() {
   Json rules = Json::array();
   for (const Rule& rule : kRules) {
@@ -116,8 +116,13 @@ Json result(RuleIndex rule, const std::string& message, Json locations) {
           {"locations", std::move(locations)}};
 }
 
-bool unreserved(unsigned char byte) {
-  return std::isalnum(byte) != 0 || byte == '-' || byte == '.' || byte == '_' || byte == '~';
+bool separator(char c, PathRules rules) { return c == '/' || c == pathSeparator(rules); }
+
+bool asciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// What a URI holds as it is, in every locale.
+bool unreserved(char c) {
+  return asciiLetter(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
 }
 
 std::string encoded(std::string_view path, PathRules rules) {
@@ -125,9 +130,9 @@ std::string encoded(std::string_view path, PathRules rules) {
   std::string uri;
   for (const char c : path) {
     const auto byte = static_cast<unsigned char>(c);
-    if (c == '/' || c == pathSeparator(rules)) {
+    if (separator(c, rules)) {
       uri += '/';
-    } else if (unreserved(byte)) {
+    } else if (unreserved(c)) {
       uri += c;
     } else {
       uri += '%';
@@ -137,8 +142,6 @@ std::string encoded(std::string_view path, PathRules rules) {
   }
   return uri;
 }
-
-bool separator(char c, PathRules rules) { return c == '/' || c == pathSeparator(rules); }
 
 // The report as it is written: the tool and its rules, the results as they
 // come, then the run's ending, known last.
@@ -244,8 +247,8 @@ std::string sarifUri(std::string_view path, PathRules rules) {
   if (rules == PathRules::kPosix && path.starts_with('/')) return "file://" + encoded(path, rules);
   const bool share = path.size() > 2 && separator(path[0], rules) && separator(path[1], rules);
   if (rules == PathRules::kWindows && share) return "file:" + encoded(path, rules);
-  const bool drive = path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) != 0 &&
-                     path[1] == ':' && separator(path[2], rules);
+  const bool drive =
+      path.size() > 2 && asciiLetter(path[0]) && path[1] == ':' && separator(path[2], rules);
   if (rules == PathRules::kWindows && drive) {
     return "file:///" + std::string(path.substr(0, 2)) + encoded(path.substr(2), rules);
   }
