@@ -94,4 +94,25 @@ TEST_F(Sarif, SaysHowTheRunEnded) {
             Json::array({{{"level", "error"}, {"message", {{"text", problem}}}}}));
 }
 
+// The same rules as every other report's path.
+TEST_F(Sarif, ClashesAsTheOtherReportsDo) {
+  writeImage(dir / "fw.trx", "DEMO-1", 14680064);
+  const std::string products = catalogue();
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"-sarif", "-", "-markdown", "-"}, "-markdown and -sarif cannot both go to standard output"},
+      {{"-sarif", "r.sarif", "-json", "./r.sarif"}, "-json and -sarif name the same file: r.sarif"},
+      {{"-sarif", "fw.trx"}, "-sarif and -f name the same file: fw.trx"},
+      {{"-sarif", products}, "-sarif and -c name the same file: " + products},
+  };
+  for (const auto& [reports, message] : cases) {
+    std::vector<std::string> arguments{"-c", products, "-f", "fw.trx"};
+    arguments.insert(arguments.end(), reports.begin(), reports.end());
+    const Outcome outcome = run(arguments);
+    EXPECT_EQ(outcome.out, "") << message;
+    EXPECT_EQ(outcome.err, message + "\n" + usage(program));
+    EXPECT_EQ(outcome.status, 2) << message;
+    EXPECT_FALSE(fs::exists(dir / "r.sarif")) << message;
+  }
+}
+
 }  // namespace
