@@ -1,22 +1,15 @@
 #include "report/sarif_report.h"
 
 #include <array>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "catalogue/lint_catalogue.h"
 #include "platform/platform.h"
+#include "report/json_text.h"
 #include "report/version.h"
 #include "report/wording.h"
 
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// Names need not be UTF-8; the report always is.
-std::string dumped(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
 
 struct Rule {
   std::string_view id;
@@ -187,14 +180,13 @@ class SarifWriter final : public FileReportWriter {
                          {"version", kToolVersion},
                          {"semanticVersion", kToolVersion},
                          {"rules", rulesJson()}}}};
-    const std::string text = dumped(head);
-    writeReport(out, text.substr(0, text.size() - 1) + R"(,"runs":[{"tool":)" + dumped(tool) +
+    writeReport(out, "{" + jsonMembers(head) + R"(,"runs":[{"tool":)" + jsonText(tool) +
                          R"(,"columnKind":"unicodeCodePoints","results":[)");
   }
 
   void addResult(const Json& entry) {
     if (!headWritten) writeHead();
-    writeReport(out, (anyResult ? "," : "") + dumped(entry));
+    writeReport(out, (anyResult ? "," : "") + jsonText(entry));
     anyResult = true;
   }
 
@@ -230,8 +222,7 @@ class SarifWriter final : public FileReportWriter {
     if (!notifications.empty()) invocation["toolExecutionNotifications"] = notifications;
     const Json tail = {{"invocations", Json::array({invocation})},
                        {"properties", {{"verdict", verdictName(ending.verdict)}}}};
-    const std::string text = dumped(tail);
-    return text.substr(1, text.size() - 2);
+    return jsonMembers(tail);
   }
 
   ReportFile out;
