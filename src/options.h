@@ -19,6 +19,7 @@ struct Options {
   std::string jsonPath;             // -json; "-" is standard output
   std::string junitPath;            // -junit
   std::string markdownPath;         // -markdown
+  std::string htmlPath;             // -html
   std::string baselinePath;         // -baseline
   std::string filesFrom;            // -files-from; "-" is standard input
   std::vector<Glob> exclude;        // -exclude, each time it is given
@@ -75,6 +76,10 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "every check a release gate wants: the same as -verify -strict -lint -keep-going, but for "
      "any of them given =false",
      &Options::gate},
+    {"html",
+     "also write a page of HTML to this file that draws each product's flash and every "
+     "image's fill, for a person to look at (\"-\": standard output, in place of the text)",
+     &Options::htmlPath},
     {"j",
      "check at most this many images of a sweep at once, reported in the same order (1: one at "
      "a time; by default as many as keep the file system busy, up to 64)",

@@ -242,7 +242,7 @@ Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Report
   }
   std::optional<std::vector<Finding>> findings;
   if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
-  noteCatalogue(reports, origin, catalogue.value.romConfigs.size(), findings);
+  noteCatalogue(reports, origin, catalogue.value.romConfigs, findings);
   const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
   return runMode(options, catalogue, findingText, stages, reports);
 }
@@ -281,14 +281,15 @@ std::string reportClash(std::string_view flagA, const std::string& pathA, std::s
 
 using NamedPath = std::pair<std::string_view, const std::string*>;
 
-std::array<NamedPath, 3> reportPaths(const Options& options) {
+std::array<NamedPath, 4> reportPaths(const Options& options) {
   return {{{"-json", &options.jsonPath},
            {"-junit", &options.junitPath},
-           {"-markdown", &options.markdownPath}}};
+           {"-markdown", &options.markdownPath},
+           {"-html", &options.htmlPath}}};
 }
 
 std::string reportClash(const Options& options) {
-  const std::array<NamedPath, 3> reports = reportPaths(options);
+  const std::array<NamedPath, 4> reports = reportPaths(options);
   for (const auto* a = reports.begin(); a != reports.end(); ++a) {
     for (const auto* b = a + 1; b != reports.end(); ++b) {
       std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
@@ -341,8 +342,12 @@ int run(std::span<const std::string> arguments) {
   if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
     return optionError(program, clash);
   }
-  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.markdownPath,
-                                        options.markdownLimit, options.verbose);
+  HtmlRun htmlRun{.arguments = {arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()},
+                  .baselinePath = options.baselinePath,
+                  .minFree = options.minFree};
+  Result<Reports> reports =
+      openReports(options.jsonPath, options.junitPath, options.markdownPath, options.markdownLimit,
+                  options.htmlPath, std::move(htmlRun), options.verbose);
   if (reports.error) return endFatally({reports.error});
   return checkAndReport(options, catalogue, reports.value);
 }

@@ -46,13 +46,15 @@ struct Ending {
   std::string entry;  // the entry it is about, if any
 };
 
-enum class Kind { kMarkdown, kJunit, kJson };
+enum class Kind { kHtml, kMarkdown, kJunit, kJson };
 // The order the report files are put in place: the JSON report, the one
 // dearest to write again, last.
-constexpr Kind kKinds[] = {Kind::kMarkdown, Kind::kJunit, Kind::kJson};
+constexpr Kind kKinds[] = {Kind::kHtml, Kind::kMarkdown, Kind::kJunit, Kind::kJson};
 
 ReportFile* fileOf(Reports& reports, Kind kind) {
   switch (kind) {
+    case Kind::kHtml:
+      return reports.html ? &reports.html->out : nullptr;
     case Kind::kMarkdown:
       return reports.markdown ? &reports.markdown->out : nullptr;
     case Kind::kJunit:
@@ -69,6 +71,9 @@ Error end(Reports& reports, Kind kind, const Ending& ending) {
   const bool again = fileOf(reports, kind)->finished;
   const auto& [verdict, problem, entry] = ending;
   switch (kind) {
+    case Kind::kHtml:
+      return again ? refinishHtml(*reports.html, reports.counts, verdict, problem, entry)
+                   : finishHtml(*reports.html, reports.counts, verdict, problem, entry);
     case Kind::kMarkdown:
       return again ? refinishMarkdown(*reports.markdown, reports.counts, verdict, problem, entry)
                    : finishMarkdown(*reports.markdown, reports.counts, verdict, problem, entry);
@@ -101,7 +106,7 @@ Error endGuarded(Reports& reports, Kind kind, const Ending& ending) {
 
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
                             const std::string& markdownPath, std::int64_t markdownLimit,
-                            bool verbose) {
+                            const std::string& htmlPath, HtmlRun htmlRun, bool verbose) {
   Result<Reports> reports;
   reports.value.verbose = verbose;
   if (!jsonPath.empty()) {
@@ -122,18 +127,26 @@ Result<Reports> openReports(const std::string& jsonPath, const std::string& juni
     reports.value.text = reports.value.text && !toStandardOutput(markdown.value.out);
     reports.value.markdown = std::move(markdown.value);
   }
+  if (!htmlPath.empty()) {
+    Result<HtmlReport> html = openHtmlReport(htmlPath, std::move(htmlRun));
+    if (html.error) return {{}, html.error};
+    reports.value.text = reports.value.text && !toStandardOutput(html.value.out);
+    reports.value.html = std::move(html.value);
+  }
   return reports;
 }
 
-void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, const RomConfigs& products,
                    const std::optional<std::vector<Finding>>& findings) {
-  if (reports.json) noteCatalogue(*reports.json, origin, products, findings);
+  if (reports.json) noteCatalogue(*reports.json, origin, products.size(), findings);
   if (reports.junit && findings) addCatalogueCases(*reports.junit, origin.path, *findings);
   // A failed write is the spill's to hand back at the next one.
   if (reports.markdown && findings) addCatalogueFindings(*reports.markdown, origin.path, *findings);
+  if (reports.html) noteCatalogue(*reports.html, origin, products, findings);
   if (!reports.verbose) return;
   std::string line = "catalogue: " + origin.path + " (" +
-                     counted(static_cast<std::int64_t>(products), "product", "products") + ")";
+                     counted(static_cast<std::int64_t>(products.size()), "product", "products") +
+                     ")";
   if (origin.foundBy == CatalogueSource::kWorkspace) {
     line += "; products.json beside the program could not be opened: " + origin.fallbackReason;
   }
@@ -154,6 +167,9 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result) {
   if (reports.markdown) {
     if (Error error = addRow(*reports.markdown, result)) return {false, error};
   }
+  if (reports.html) {
+    if (Error error = addRow(*reports.html, result)) return {false, error};
+  }
   if (reports.json) {
     if (Error error = addImage(*reports.json, result)) return {false, error};
   }
@@ -162,7 +178,8 @@ Result<bool> reportResult(Reports& reports, const ImageResult& result) {
 
 Error reportGone(Reports& reports, const std::vector<std::string_view>& gone, bool failing) {
   if (reports.json) reports.json->gone.emplace(gone.begin(), gone.end());
-  const Error unwritten = reports.markdown ? addGone(*reports.markdown, gone) : Error{};
+  Error unwritten = reports.markdown ? addGone(*reports.markdown, gone) : Error{};
+  if (reports.html && !unwritten) unwritten = addGone(*reports.html, gone);
   Error lost;
   for (const std::string_view path : gone) {
     if (reports.junit && failing) addGoneCase(*reports.junit, path);
@@ -178,7 +195,8 @@ Error reportGone(Reports& reports, const std::vector<std::string_view>& gone, bo
 Error reportRunFinding(Reports& reports, const std::string& finding) {
   if (reports.junit) addRunFailure(*reports.junit, finding);
   if (reports.json) reports.json->findings.push_back(finding);
-  const Error unwritten = reports.markdown ? addRunFinding(*reports.markdown, finding) : Error{};
+  Error unwritten = reports.markdown ? addRunFinding(*reports.markdown, finding) : Error{};
+  if (reports.html && !unwritten) unwritten = addRunFinding(*reports.html, finding);
   const Error lost = reports.text ? printOut("Err: " + finding + "\n") : Error{};
   return lost ? lost : unwritten;
 }

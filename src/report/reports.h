@@ -9,6 +9,7 @@
 #include "catalogue/load_rom_configs.h"
 #include "image/image_result.h"
 #include "platform/error.h"
+#include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
 #include "report/markdown_report.h"
@@ -27,15 +28,16 @@ struct Reports {
   std::optional<JsonReport> json;
   std::optional<JunitReport> junit;
   std::optional<MarkdownReport> markdown;
+  std::optional<HtmlReport> html;
 };
 
 // Empty paths ask for no such report; "-" puts one on standard output in
-// place of the text.
+// place of the text. The page needs what it says of the run.
 Result<Reports> openReports(const std::string& jsonPath, const std::string& junitPath,
                             const std::string& markdownPath, std::int64_t markdownLimit,
-                            bool verbose);
+                            const std::string& htmlPath, HtmlRun htmlRun, bool verbose);
 // `findings` are there when the catalogue was linted.
-void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, const RomConfigs& products,
                    const std::optional<std::vector<Finding>>& findings);
 // Hands one image's result, in sweep order, to every report; yes when the
 // image fits. The result's problem, which ends the run, comes back once the
