@@ -59,6 +59,7 @@ add_unit_tests(image
 )
 add_unit_tests(report
   src/report/baseline_test.cc
+  src/report/html_report_test.cc
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
   src/report/name_hex_test.cc
