@@ -43,20 +43,20 @@ std::string exactly(std::int64_t bytes) {
 }
 
 std::string svgOpen(std::string_view kind, std::int64_t width, const std::string& label) {
-  return "<svg class=\"" + std::string(kind) + "\" viewBox=\"0 0 " + std::to_string(width) +
-         " 1\" preserveAspectRatio=\"none\" role=\"img\" aria-label=\"" + label + "\">";
+  return R"(<svg class=")" + std::string(kind) + R"(" viewBox="0 0 )" + std::to_string(width) +
+         R"( 1" preserveAspectRatio="none" role="img" aria-label=")" + label + R"(">)";
 }
 
 std::string rect(std::string_view kind, std::int64_t x, std::int64_t width,
                  const std::string& title) {
-  return "<rect class=\"" + std::string(kind) + "\" x=\"" + std::to_string(x) + "\" width=\"" +
-         std::to_string(width) + "\" height=\"1\"><title>" + title + "</title></rect>";
+  return R"(<rect class=")" + std::string(kind) + R"(" x=")" + std::to_string(x) + R"(" width=")" +
+         std::to_string(width) + R"(" height="1"><title>)" + title + "</title></rect>";
 }
 
 std::string mark(std::string_view kind, std::int64_t x, const std::string& title) {
   const std::string at = std::to_string(x);
-  return "<line class=\"" + std::string(kind) + "\" x1=\"" + at + "\" x2=\"" + at +
-         "\" y1=\"0\" y2=\"1\" vector-effect=\"non-scaling-stroke\"><title>" + title +
+  return R"(<line class=")" + std::string(kind) + R"(" x1=")" + at + R"(" x2=")" + at +
+         R"(" y1="0" y2="1" vector-effect="non-scaling-stroke"><title>)" + title +
          "</title></line>";
 }
 
@@ -73,7 +73,8 @@ std::string strip(const ProductMap& map, const Geometry& geometry) {
     const std::string kind = area ? "area" : "p" + std::to_string(at);
     const std::string name = area ? "firmware area (image maximum)" : kPartitionNames[at];
     parts += rect(kind, x, drawn(size), name + ": " + exactly(size));
-    legend += "<li><i class=\"sw " + kind + "\"></i>" + name + " " + readableSize(size) + "</li>";
+    legend.append(R"(<li><i class="sw )").append(kind).append(R"("></i>)").append(name);
+    legend.append(" ").append(readableSize(size)).append("</li>");
     label += std::string(separator) + name + " " + readableSize(size);
     separator = ", ";
     x += drawn(size);
@@ -143,7 +144,7 @@ void addToMap(ProductMap& map, MapImage image) {
 std::string renderMap(const ProductMap& map) {
   const Geometry geometry = geometryOf(map);
   std::string html = "<section class=\"map\"><h3>" + htmlText(map.productId) + "</h3>";
-  const std::int64_t shown = static_cast<std::int64_t>(map.fullest.size());
+  const auto shown = static_cast<std::int64_t>(map.fullest.size());
   html += "<p class=\"muted\">flash " + readableSize(geometry.width) + ", firmware area " +
           readableSize(map.firmwareArea) + "; " + std::to_string(map.images) +
           (map.images == 1 ? " image" : " images") +

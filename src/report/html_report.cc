@@ -61,7 +61,7 @@ std::string fillCell(std::int64_t size, std::int64_t maximum) {
   std::array<char, 32> share{};
   std::snprintf(share.data(), share.size(), "%.6g",
                 maximum > 0 ? static_cast<double>(size) / static_cast<double>(maximum) : 0.0);
-  return "<td class=\"bar\" data-v=\"" + std::string(share.data()) + "\">" +
+  return R"(<td class="bar" data-v=")" + std::string(share.data()) + R"(">)" +
          fillBar(size, maximum) + "</td>";
 }
 
@@ -75,8 +75,8 @@ std::string changeCell(const ImageResult& result, bool checked) {
 std::string row(const HtmlReport& report, const ImageResult& result) {
   const bool fits = result.outcome == ImageOutcome::kFits;
   const bool checked = result.image && result.outcome != ImageOutcome::kNotChecked;
-  std::string line = std::string("<tr class=\"") + (fits ? "ok" : "bad") +
-                     "\"><td class=\"word\">" + std::string(fits ? kCheck : kCross) +
+  std::string line = std::string(R"(<tr class=")") + (fits ? "ok" : "bad") +
+                     R"("><td class="word">)" + std::string(fits ? kCheck : kCross) +
                      std::string(outcomeWord(result.outcome)) + "</td><td>" +
                      code(result.relativePath) + "</td><td>" + code(result.productId) + "</td>";
   line += checked ? sizeCell(result.size) : "<td></td>";
@@ -206,8 +206,8 @@ Error copyList(HtmlReport& report, Section section, std::string_view id, std::st
   if (report.lines[section] == 0) return {};
   writeReport(report.out, "<section id=\"" + std::string(id) + "\">\n<h2>" + std::string(title) +
                               "</h2>\n<ul>\n");
-  const Error error = forEachSpilledLine(
-      report.spill, kTags[section], [&](std::string_view line) { writeReport(report.out, line); });
+  Error error = forEachSpilledLine(report.spill, kTags[section],
+                                   [&](std::string_view line) { writeReport(report.out, line); });
   writeReport(report.out, "</ul>\n</section>\n");
   return error;
 }

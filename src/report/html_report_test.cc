@@ -84,11 +84,11 @@ TEST(ProductMap, DrawsThePartitionsAndTheFillsInBytes) {
   const std::vector<std::string> inOrder = {
       "<h3>DEMO-1</h3>",
       "flash 16 MiB, firmware area 15.6 MiB; 2 images",
-      R"(<svg class="strip" viewBox="0 0 16777216 1" preserveAspectRatio="none" role="img" )"
-      R"(aria-label="DEMO-1, flash 16 MiB: Bootloader 192 KiB, Config 64 KiB, Factory 64 KiB, )"
+      R"(<svg class="strip" viewBox="0 0 16777216 1" preserveAspectRatio="none" role="img" )",
+      R"(aria-label="DEMO-1, flash 16 MiB: Bootloader 192 KiB, Config 64 KiB, Factory 64 KiB, )",
       R"(Storage 64 KiB, firmware area (image maximum) 15.6 MiB">)",
-      R"(<rect class="p0" x="0" width="196608" height="1"><title>Bootloader: 192 KiB (196608 )"
-      "bytes)</title></rect>",
+      R"(<rect class="p0" x="0" width="196608" height="1"><title>Bootloader: 192 KiB )",
+      "(196608 bytes)</title></rect>",
       R"(<rect class="p2" x="196608" width="65536")",
       R"(<rect class="p3" x="262144" width="65536")",
       R"(<rect class="p4" x="327680" width="65536")",
@@ -97,7 +97,7 @@ TEST(ProductMap, DrawsThePartitionsAndTheFillsInBytes) {
       "15.6 MiB of 15.6 MiB (100.0%), 10 bytes over, -min-free 800 KiB",
       R"(<rect class="over" x="393216" width="16384000")",
       R"(<line class="minfree" x1="15958016" x2="15958016")",
-      "<code>ok.trx</code> <span class=\"muted\">7.8 MiB of 15.6 MiB (50.0%), 7.8 MiB free, "
+      "<code>ok.trx</code> <span class=\"muted\">7.8 MiB of 15.6 MiB (50.0%), 7.8 MiB free, ",
       "-min-free 800 KiB, +187.5 KiB since the baseline (7.6 MiB)</span>",
       R"(role="img" aria-label="ok.trx: 7.8 MiB of 15.6 MiB)",
       R"(<rect class="used" x="393216" width="8192000")",
