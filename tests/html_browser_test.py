@@ -247,6 +247,49 @@ def hostile_page(driver, program, out):
     return ["hostile: " + problem for problem in problems]
 
 
+def large_page(driver, program, out):
+    """More rows than a page shows: the script shows them a page at a time,
+    failing ones first, and sorts and filters them all."""
+    work = os.path.join(out, "large")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    with open(os.path.join(work, "products.json"), "w") as catalogue:
+        catalogue.write(HOSTILE_CATALOGUE)
+    count = 1201
+    for number in range(count):
+        size = MAX + number if number % 400 == 399 else 1000 * (number + 1)
+        write_image(os.path.join(work, "tree", "%02d" % (number // 100), "fw-%04d.trx" % number),
+                    "DEMO-1", size)
+    run(program, work, "-c", "products.json", "-d", "tree", "-html", "large.html")
+    load(driver, os.path.join(work, "large.html"))
+    problems = console_errors(driver)
+    pager = driver.find_element(By.CSS_SELECTOR, ".pager")
+    rows = table(driver)
+    names = [row[2][0] for row in rows]
+    if len(rows) != 500 or names[:4] != ["03/fw-0399.trx", "07/fw-0799.trx", "11/fw-1199.trx",
+                                         "00/fw-0000.trx"]:
+        problems.append(f"the first page: {len(rows)} rows, {names[:4]}")
+    if not pager.text.endswith("images 1 to 500 of 1201"):
+        problems.append(f"the pager says {pager.text!r}")
+    for _ in range(2):
+        driver.find_element(By.XPATH, "//p[@class='pager']/button[2]").click()
+    names = [row[2][0] for row in table(driver)]
+    if len(names) != 201 or names[-1] != "12/fw-1200.trx" or \
+            not pager.text.endswith("images 1001 to 1201 of 1201"):
+        problems.append(f"the last page: {len(names)} rows, {names[-1:]}, {pager.text!r}")
+    driver.find_element(By.XPATH, "//th[4]/button").click()
+    driver.find_element(By.XPATH, "//th[4]/button").click()
+    sizes = [row[4][1] for row in table(driver)]
+    if sizes[:2] != [MAX + 1199, MAX + 799] or len(sizes) != 500:
+        problems.append(f"sorted down by size, the first page: {sizes[:2]}, {len(sizes)} rows")
+    driver.find_element(By.CSS_SELECTOR, "input[type=search]").send_keys("fw-11")
+    names = [row[2][0] for row in table(driver)]
+    if names[:2] != ["11/fw-1199.trx", "11/fw-1198.trx"] or len(names) != 100 or \
+            not pager.text.endswith("images 1 to 100 of 100 (1201 in all)"):
+        problems.append(f"filtered by fw-11: {names[:2]}, {len(names)} rows, {pager.text!r}")
+    return ["large: " + problem for problem in problems]
+
+
 def main():
     program, make_tree, catalogue, out = (os.path.abspath(argument) for argument in sys.argv[1:5])
     os.makedirs(out, exist_ok=True)
@@ -254,6 +297,7 @@ def main():
     try:
         problems = example_page(driver, program, make_tree, catalogue, out)
         problems += hostile_page(driver, program, out)
+        problems += large_page(driver, program, out)
     finally:
         driver.quit()
     print(*problems, sep="\n")

@@ -51,22 +51,63 @@ cursor:pointer;text-align:left}
 th[aria-sort=ascending] button::after{content:" \25B2"}
 th[aria-sort=descending] button::after{content:" \25BC"}
 input[type=search]{font:inherit;width:100%;max-width:24rem;padding:.3rem;margin:.25rem 0}
+.pager button{font:inherit}
 @media print{.wide{overflow:visible}table{min-width:0}.block:not(:last-child){content-visibility:visible}
-input,.shown{display:none}}
+input,.pager{display:none}}
 )css";
 
-// Sorting and filtering; the page reads the same without it. Rows stay in
-// their blocks' sizes, so that a block out of view is never laid out.
+// Sorting, filtering and paging; the page reads the same without it. A
+// browser lays out a table of many thousand rows slowly, and again on each
+// sort, so the script keeps the rows in an array and shows a page of them.
 const std::string_view kHtmlScript = R"js(
 "use strict";
 (() => {
   const tables = [...document.querySelectorAll("#images table")];
   if (tables.length === 0) return;
-  const bodies = tables.map((table) => table.tBodies[0]);
-  const block = bodies[0].rows.length;
-  const rows = bodies.flatMap((body) => [...body.rows]);
+  const body = tables[0].tBodies[0];
+  const page = body.rows.length;
+  const rows = tables.flatMap((table) => [...table.tBodies[0].rows]);
+  tables.slice(1).forEach((table) => table.parentElement.remove());
   const heads = [...tables[0].tHead.rows[0].cells];
+  let order = rows;
+  let shown = rows;
+  let first = 0;
   let texts = null;
+  const make = (tag, properties) => Object.assign(document.createElement(tag), properties);
+  const status = make("span", { className: "muted" });
+  const previous = make("button", { type: "button", textContent: "Previous" });
+  const next = make("button", { type: "button", textContent: "Next" });
+  const pager = make("p", { className: "pager" });
+  pager.setAttribute("aria-live", "polite");
+  pager.append(previous, " ", next, " ", status);
+  const fill = (list) => {
+    const fragment = new DocumentFragment();
+    list.forEach((row) => fragment.append(row));
+    body.replaceChildren(fragment);
+  };
+  const show = () => {
+    fill(shown.slice(first, first + page));
+    const last = Math.min(first + page, shown.length);
+    status.textContent = shown.length === 0 ? "no image matches" :
+      `images ${first + 1} to ${last} of ${shown.length}` +
+      (shown.length < rows.length ? ` (${rows.length} in all)` : "");
+    previous.disabled = first === 0;
+    next.disabled = last >= shown.length;
+  };
+  previous.addEventListener("click", () => { first = Math.max(first - page, 0); show(); });
+  next.addEventListener("click", () => { first += page; show(); });
+  const filter = make("input", { type: "search", placeholder: "Filter by any text of a row" });
+  filter.setAttribute("aria-label", "Filter the images by any text of their row");
+  const apply = () => {
+    const query = filter.value.trim().toLowerCase();
+    if (query !== "" && texts === null) {
+      texts = new Map(rows.map((row) => [row, row.textContent.toLowerCase()]));
+    }
+    shown = query === "" ? order : order.filter((row) => texts.get(row).includes(query));
+    first = 0;
+    show();
+  };
+  filter.addEventListener("input", apply);
   const valueOf = (row, column) => {
     const cell = row.cells[column];
     if (!cell) return "";
@@ -76,52 +117,33 @@ const std::string_view kHtmlScript = R"js(
     if (typeof a === "number" && typeof b === "number") return a - b;
     return String(a).localeCompare(String(b));
   };
-  const place = (order) => {
-    bodies.forEach((body, at) => body.replaceChildren(...order.slice(at * block, (at + 1) * block)));
-  };
   const sortBy = (column) => {
     const descending = heads[column].getAttribute("aria-sort") === "ascending";
     heads.forEach((head) => head.removeAttribute("aria-sort"));
     heads[column].setAttribute("aria-sort", descending ? "descending" : "ascending");
-    const values = rows.map((row) => valueOf(row, column));
-    const order = rows.map((row, at) => at);
-    order.sort((a, b) => {
-      const [x, y] = [values[a], values[b]];
+    const values = new Map(rows.map((row) => [row, valueOf(row, column)]));
+    order = [...rows].sort((a, b) => {
+      const [x, y] = [values.get(a), values.get(b)];
       if ((x === "") !== (y === "")) return x === "" ? 1 : -1;
       const sign = compare(x, y);
       return descending ? -sign : sign;
     });
-    place(order.map((at) => rows[at]));
+    apply();
   };
   heads.forEach((head, column) => {
-    const button = document.createElement("button");
-    button.type = "button";
-    button.textContent = head.textContent;
+    const button = make("button", { type: "button", textContent: head.textContent });
     button.addEventListener("click", () => sortBy(column));
     head.replaceChildren(button);
   });
-  const filter = document.createElement("input");
-  filter.type = "search";
-  filter.placeholder = "Filter by any text of a row";
-  filter.setAttribute("aria-label", "Filter the images by any text of their row");
-  const shown = document.createElement("p");
-  shown.className = "shown muted";
-  shown.setAttribute("aria-live", "polite");
-  filter.addEventListener("input", () => {
-    const query = filter.value.trim().toLowerCase();
-    texts = texts || rows.map((row) => row.textContent.toLowerCase());
-    let count = 0;
-    rows.forEach((row, at) => {
-      row.hidden = query !== "" && !texts[at].includes(query);
-      count += row.hidden ? 0 : 1;
-    });
-    shown.textContent = query === "" ? "" : `${count} of ${rows.length} images shown`;
-  });
-  document.querySelector("#images .wide").before(filter, shown);
+  // A printed page holds every row the filter leaves.
+  addEventListener("beforeprint", () => fill(shown));
+  addEventListener("afterprint", show);
+  document.querySelector("#images .wide").before(filter, pager);
+  show();
 })();
 )js";
 
 const std::string_view kHtmlPolicy =
-    "default-src 'none'; style-src 'sha256-X5rA+AFKHHJDW+CL79/657RFuGulWTdOzXHUcDZDVfg='; "
-    "script-src 'sha256-3bSVZT/yEX8FLOCBdc5JFkC1ywdbOg4eVlwuMIfdizk='; "
+    "default-src 'none'; style-src 'sha256-q0BBWMsCzT1p7MWgz+OcGiakrHR4h6kdJHz6gI9qmr4='; "
+    "script-src 'sha256-37cZevCd1SmcM6Jf/KmUM6wvMRTgybgv3YdkOn/K8Xc='; "
     "img-src data:; base-uri 'none'; form-action 'none'";

@@ -12,5 +12,6 @@ extern const std::string_view kHtmlScript;
 //   printf %s "$TEXT" | openssl dgst -sha256 -binary | base64
 extern const std::string_view kHtmlPolicy;
 // How many table rows a block holds: the browser lays out only the blocks in
-// view, so that a page of many thousand images opens at once.
+// view, so that a page of many thousand images opens at once; and how many
+// the script shows at once.
 inline constexpr int kHtmlRowsPerBlock = 500;

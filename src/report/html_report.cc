@@ -163,10 +163,15 @@ std::string maps(const HtmlReport& report) {
   return html + "</section>\n";
 }
 
+// A block is a table of its own in a box the browser may leave unlaid while
+// out of view, which it does for no table itself.
+constexpr std::string_view kBlockEnd = "</tbody></table></div>\n";
+
 std::string blockOpen(const HtmlReport& report, bool first) {
   const bool compared = !report.run.baselinePath.empty();
   const int columns = compared ? 9 : 8;
-  std::string html = std::string("<table class=\"block") + (compared ? " compared" : "") + "\">";
+  std::string html =
+      std::string(R"(<div class="block"><table)") + (compared ? R"( class="compared">)" : ">");
   html += "<colgroup>";
   for (int column = 0; column < columns; ++column) html += "<col>";
   html += "</colgroup>";
@@ -191,14 +196,14 @@ Error copyRows(HtmlReport& report) {
   std::int64_t rows = 0;
   const auto copy = [&](std::string_view line) {
     if (rows > 0 && rows % kHtmlRowsPerBlock == 0) {
-      writeReport(report.out, "</tbody></table>\n" + blockOpen(report, false));
+      writeReport(report.out, std::string(kBlockEnd) + blockOpen(report, false));
     }
     writeReport(report.out, line);
     ++rows;
   };
   Error error = forEachSpilledLine(report.spill, kTags[kFailing], copy);
   if (!error) error = forEachSpilledLine(report.spill, kTags[kPassing], copy);
-  writeReport(report.out, "</tbody></table>\n</div>\n</section>\n");
+  writeReport(report.out, std::string(kBlockEnd) + "</div>\n</section>\n");
   return error;
 }
 

@@ -181,7 +181,7 @@ TEST_F(HtmlPage, PutsTheFailingRowsFirstInBlocksOfATable) {
   ASSERT_FALSE(finishHtml(report, {.images = rows}, Verdict::kError, {}, ""));
   ASSERT_FALSE(commitReportFile(report.out));
   const std::string page = content();
-  EXPECT_EQ(count(page, "<table class=\"block\">"), 3U);
+  EXPECT_EQ(count(page, "<div class=\"block\"><table>"), 3U);
   EXPECT_EQ(count(page, "<tr class=\"bad\">"), 10U);
   EXPECT_EQ(count(page, "<tr class=\"ok\">"), static_cast<std::size_t>(rows - 10));
   EXPECT_LT(page.rfind("<tr class=\"bad\">"), page.find("<tr class=\"ok\">"));
