@@ -58,8 +58,8 @@ add_unit_tests(image
   src/image/image_list_test.cc
 )
 add_unit_tests(report
-  src/report/baseline_test.cc
   src/report/html_report_test.cc
+  src/report/json_baseline_test.cc
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
   src/report/name_hex_test.cc

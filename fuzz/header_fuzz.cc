@@ -15,6 +15,7 @@
 #include "image/validate_rom.h"
 #include "invariant.h"
 #include "report/text_report.h"
+#include "report/wording.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "rom_size_validator.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -16,8 +16,7 @@
 #include "options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "report/baseline.h"
-#include "report/report_file.h"
+#include "report/json_baseline.h"
 #include "report/reports.h"
 #include "report/text_report.h"
 #include "report/version.h"
@@ -68,7 +67,6 @@ int endWithVerdict(Reports& reports, bool fits) {
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   std::vector<Error> unfinished = finishReports(reports, fits ? Verdict::kOk : Verdict::kError);
   if (!unfinished.empty()) return endWithProblems(reports, std::move(unfinished));
-  if (reports.text) printOut(fits ? "OK\n" : "Error\n");
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   return fits ? 0 : -1;
 }
@@ -194,35 +192,35 @@ Result<bool> checkNamed(const Options& options, const RomConfigs& romConfigs,
 
 // With -lint alone the findings are the text report; beside images they come
 // first, on the stream that does not carry the blocks.
-Result<bool> runMode(const Options& options, const Result<LoadedCatalogue>& catalogue,
+Result<bool> runMode(const Configuration& configuration, const Result<LoadedCatalogue>& catalogue,
                      const std::string& findingText, Stages& stages, Reports& reports) {
-  const bool noImages =
-      options.romFile.empty() && options.romDir.empty() && options.filesFrom.empty();
-  if (noImages && !options.lint) return {false, {"invalid param..."}};
-  if (!options.romFile.empty() && !options.romDir.empty()) {
-    return {false, {"invalid param...you can not specific both file and dir!"}};
-  }
-  if (noImages && reports.text) {
+  const Options& options = configuration.options;
+  const Result<Mode>& mode = configuration.mode;
+  if (mode.error) return {false, mode.error};
+  const bool lintOnly = mode.value == Mode::kLintOnly;
+  if (lintOnly && reports.text) {
     if (Error lost = printOut(findingText)) return {false, lost};
   } else if (!findingText.empty()) {
     printErr(findingText);
   }
-  if (noImages) return {findingText.empty(), {}};
+  if (lintOnly) return {findingText.empty(), {}};
   // Whatever -lint found in it, the images need a catalogue that loads.
   if (catalogue.error) return {false, catalogue.error};
   const RomConfigs& romConfigs = catalogue.value.romConfigs;
   const CheckSettings settings{.verify = options.verify,
                                .strict = options.strict,
                                .names = {.images = options.match, .excluded = options.exclude}};
-  Result<bool> fits = options.romDir.empty()
-                          ? checkNamed(options, romConfigs, settings, stages, reports)
-                          : sweep(options, romConfigs, settings, stages, reports);
+  Result<bool> fits = mode.value == Mode::kSweep
+                          ? sweep(options, romConfigs, settings, stages, reports)
+                          : checkNamed(options, romConfigs, settings, stages, reports);
   if (fits.error) return fits;
   const Result<bool> complete = reportGoneImages(options, stages, reports);
   return {fits.value && complete.value && findingText.empty(), complete.error};
 }
 
-Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Reports& reports) {
+Result<bool> check(const Configuration& configuration, Result<FoundCatalogue>& found,
+                   Reports& reports) {
+  const Options& options = configuration.options;
   Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth}};
   if (!options.baselinePath.empty()) {
     Result<Baseline> baseline = readBaseline(options.baselinePath);
@@ -244,15 +242,16 @@ Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Report
   if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
   noteCatalogue(reports, origin, catalogue.value.romConfigs, findings);
   const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
-  return runMode(options, catalogue, findingText, stages, reports);
+  return runMode(configuration, catalogue, findingText, stages, reports);
 }
 
 // Memory that runs out while checking, or while ending, ends the run like
 // any other problem; what was held is free again once it has unwound.
-int checkAndReport(const Options& options, Result<FoundCatalogue>& catalogue, Reports& reports) {
+int checkAndReport(const Configuration& configuration, Result<FoundCatalogue>& catalogue,
+                   Reports& reports) {
   Result<bool> fits;
   try {
-    fits = check(options, catalogue, reports);
+    fits = check(configuration, catalogue, reports);
   } catch (const std::bad_alloc&) {
     fits = {false, {std::string(kOutOfMemory)}};
   }
@@ -269,71 +268,18 @@ int optionError(const std::string& program, const std::string& error) {
   return kOptionErrorStatus;
 }
 
-// Two reports in one file would leave neither readable.
-std::string reportClash(std::string_view flagA, const std::string& pathA, std::string_view flagB,
-                        const std::string& pathB) {
-  if (pathA.empty() || pathB.empty()) return "";
-  const std::string both = std::string(flagA) + " and " + std::string(flagB);
-  if (pathA == "-" && pathB == "-") return both + " cannot both go to standard output";
-  if (pathA == "-" || pathB == "-" || !nameOneFile(pathA, pathB)) return "";
-  return both + " name the same file: " + pathB;
-}
-
-using NamedPath = std::pair<std::string_view, const std::string*>;
-
-std::array<NamedPath, 4> reportPaths(const Options& options) {
-  return {{{"-json", &options.jsonPath},
-           {"-junit", &options.junitPath},
-           {"-markdown", &options.markdownPath},
-           {"-html", &options.htmlPath}}};
-}
-
-std::string reportClash(const Options& options) {
-  const std::array<NamedPath, 4> reports = reportPaths(options);
-  for (const auto* a = reports.begin(); a != reports.end(); ++a) {
-    for (const auto* b = a + 1; b != reports.end(); ++b) {
-      std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
-      if (!clash.empty()) return clash;
-    }
-  }
-  return "";
-}
-
-// A report put in place of a file the run reads would destroy it. The JSON
-// report may take the place of the baseline, to bring it up to date: the
-// baseline is read whole before any report is put in place.
-std::string inputClash(const Options& options, const CatalogueOrigin& catalogue) {
-  const bool named = catalogue.foundBy == CatalogueSource::kOption;
-  // A list on standard input is no file that a report could take the place of.
-  const std::string noFile;
-  const NamedPath inputs[] = {
-      {"-f", &options.romFile},
-      {"-files-from", options.filesFrom == "-" ? &noFile : &options.filesFrom},
-      {"-baseline", &options.baselinePath},
-      {named ? "-c" : "the catalogue", &catalogue.path}};
-  for (const auto& [report, path] : reportPaths(options)) {
-    if (path->empty() || *path == "-") continue;
-    for (const auto& [input, inputPath] : inputs) {
-      if (inputPath->empty() || (report == "-json" && input == "-baseline")) continue;
-      if (nameOneFile(*path, *inputPath)) {
-        return std::string(report) + " and " + std::string(input) +
-               " name the same file: " + *inputPath;
-      }
-    }
-  }
-  return "";
-}
-
 int run(std::span<const std::string> arguments) {
   const std::string program = arguments.empty() ? "" : arguments.front();
-  ParsedCommandLine parsed = parseCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
-  if (parsed.helpRequested || !parsed.error.empty()) return optionError(program, parsed.error);
-  const Options& options = parsed.options;
-  if (const std::string clash = reportClash(options); !clash.empty()) {
-    return optionError(program, clash);
+  const ConfiguredCommandLine configured =
+      configure(arguments.empty() ? arguments : arguments.subspan(1));
+  if (configured.helpRequested || !configured.error.empty()) {
+    return optionError(program, configured.error);
   }
+  const Options& options = configured.configuration.options;
   if (options.version) {
-    printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
+    const std::string version =
+        "rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n";
+    if (Error lost = printOut(version)) return endFatally({lost});
     return endDelivered(0);
   }
   // The catalogue in use is known once it has been looked for, before any
@@ -342,14 +288,14 @@ int run(std::span<const std::string> arguments) {
   if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
     return optionError(program, clash);
   }
-  HtmlRun htmlRun{.arguments = {arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()},
-                  .baselinePath = options.baselinePath,
-                  .minFree = options.minFree};
-  Result<Reports> reports =
-      openReports(options.jsonPath, options.junitPath, options.markdownPath, options.markdownLimit,
-                  options.htmlPath, std::move(htmlRun), options.verbose);
+  const ReportSettings settings{
+      .markdownLimit = options.markdownLimit,
+      .arguments = {arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()},
+      .baselinePath = options.baselinePath,
+      .minFree = options.minFree};
+  Result<Reports> reports = openReports(options.reportPaths, settings, options.verbose);
   if (reports.error) return endFatally({reports.error});
-  return checkAndReport(options, catalogue, reports.value);
+  return checkAndReport(configured.configuration, catalogue, reports.value);
 }
 
 }  // namespace
@@ -359,8 +305,9 @@ int runTool(std::span<const std::string> arguments) {
   try {
     return run(arguments);
   } catch (const std::bad_alloc&) {
-    // Whatever was held has been given back on the way here.
-    platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
+    // Whatever was held has been given back on the way here; nowhere is
+    // left to report a loss of standard error itself.
+    std::ignore = platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
     return kFatalStatus;
   }
 }

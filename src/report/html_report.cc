@@ -8,8 +8,8 @@
 #include "report/html_text.h"
 #include "report/markdown_report.h"
 #include "report/spill_lines.h"
-#include "report/text_report.h"
 #include "report/version.h"
+#include "report/wording.h"
 
 namespace {
 
@@ -21,9 +21,9 @@ constexpr std::array<char, HtmlReport::kSections> kTags = {'F', 'P', 'S', 'G', '
 constexpr std::string_view kCross = "\xE2\x9C\x97 ";  // ✗
 constexpr std::string_view kCheck = "\xE2\x9C\x93 ";  // ✓
 
-Error spill(HtmlReport& report, Section section, std::string_view line) {
+void spill(HtmlReport& report, Section section, std::string_view line) {
   ++report.lines[section];
-  return spillTaggedLine(report.spill, kTags[section], line);
+  spillTaggedLine(report.spill, kTags[section], line);
 }
 
 std::string_view outcomeWord(ImageOutcome outcome) {
@@ -279,26 +279,27 @@ void noteCatalogue(HtmlReport& report, const CatalogueOrigin& origin, const RomC
   }
 }
 
-Error addRow(HtmlReport& report, const ImageResult& result) {
+void addRow(HtmlReport& report, const ImageResult& result) {
   if (!result.swept) {
     const std::string& name = result.relativePath.empty() ? result.path : result.relativePath;
-    return spill(report, kNotSwept,
-                 "<li>" + code(name) + ": " + htmlText(failureSummary(result)) + "</li>");
+    spill(report, kNotSwept,
+          "<li>" + code(name) + ": " + htmlText(failureSummary(result)) + "</li>");
+    return;
   }
   if (result.image && result.outcome != ImageOutcome::kNotChecked) addToMaps(report, result);
   const bool fits = result.outcome == ImageOutcome::kFits;
-  return spill(report, fits ? kPassing : kFailing, row(report, result));
+  spill(report, fits ? kPassing : kFailing, row(report, result));
 }
 
-Error addGone(HtmlReport& report, const std::vector<std::string_view>& gone) {
+void addGone(HtmlReport& report, const std::vector<std::string_view>& gone) {
   for (const std::string_view path : gone) {
-    if (Error error = spill(report, kGone, "<li>" + code(path) + "</li>")) return error;
+    if (report.spill.failed) return;
+    spill(report, kGone, "<li>" + code(path) + "</li>");
   }
-  return {};
 }
 
-Error addRunFinding(HtmlReport& report, const std::string& finding) {
-  return spill(report, kRun, "<li>" + htmlText(finding) + "</li>");
+void addRunFinding(HtmlReport& report, const std::string& finding) {
+  spill(report, kRun, "<li>" + htmlText(finding) + "</li>");
 }
 
 Error finishHtml(HtmlReport& report, const ImageCounts& counts, Verdict verdict,
@@ -325,4 +326,46 @@ Error refinishHtml(HtmlReport& report, const ImageCounts& counts, Verdict verdic
   report.out = std::move(again.value);
   report.headingEnd = headingEnd;
   return endReportFile(report.out);
+}
+
+namespace {
+
+class HtmlWriter final : public FileReportWriter {
+ public:
+  explicit HtmlWriter(HtmlReport report) : report(std::move(report)) {}
+
+  void catalogueRead(const CatalogueRead& catalogue) override {
+    noteCatalogue(report, catalogue.origin, catalogue.romConfigs, catalogue.findings);
+  }
+  void add(const ImageResult& result) override { addRow(report, result); }
+  void gone(const std::vector<std::string_view>& paths, bool /*failing*/) override {
+    addGone(report, paths);
+  }
+  void runFinding(const std::string& finding) override { addRunFinding(report, finding); }
+  // Half a page is never put in place: the rows' spill failing loses it.
+  const Error& failure() const override {
+    return report.out.failed ? report.out.failed : report.spill.failed;
+  }
+
+ private:
+  ReportFile& file() override { return report.out; }
+  const ReportFile& file() const override { return report.out; }
+  Error writeEnding(const Ending& ending, bool again) override {
+    const auto& [verdict, counts, problem, entry] = ending;
+    return again ? refinishHtml(report, counts, verdict, problem, entry)
+                 : finishHtml(report, counts, verdict, problem, entry);
+  }
+
+  HtmlReport report;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ReportWriter>> openHtmlWriter(const std::string& path,
+                                                     const ReportSettings& settings) {
+  Result<HtmlReport> report = openHtmlReport(path, {.arguments = settings.arguments,
+                                                    .baselinePath = settings.baselinePath,
+                                                    .minFree = settings.minFree});
+  if (report.error) return {nullptr, report.error};
+  return {std::make_unique<HtmlWriter>(std::move(report.value)), {}};
 }

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "platform/error.h"
 #include "report/html_map.h"
 #include "report/report_file.h"
+#include "report/report_writer.h"
 #include "report/verdict.h"
 
 // What the page says of the run besides its results, known at its start.
@@ -48,12 +50,12 @@ struct HtmlReport {
 Result<HtmlReport> openHtmlReport(const std::string& path, HtmlRun run);
 
 // The catalogue read; `findings` are there when it was linted. A failed
-// write is the spill's to hand back at the next one.
+// write is the spill's to remember.
 void noteCatalogue(HtmlReport& report, const CatalogueOrigin& origin, const RomConfigs& products,
                    const std::optional<std::vector<Finding>>& findings);
-Error addRow(HtmlReport& report, const ImageResult& result);
-Error addGone(HtmlReport& report, const std::vector<std::string_view>& gone);
-Error addRunFinding(HtmlReport& report, const std::string& finding);
+void addRow(HtmlReport& report, const ImageResult& result);
+void addGone(HtmlReport& report, const std::vector<std::string_view>& gone);
+void addRunFinding(HtmlReport& report, const std::string& finding);
 // Writes the page: `problem` is the fatal report's error when the verdict is
 // kFatal, and `entry` the entry it is about, if any. Hands back the report's
 // first failed write, or a failed read of its spill.
@@ -63,3 +65,7 @@ Error finishHtml(HtmlReport& report, const ImageCounts& counts, Verdict verdict,
 // maps and rows under another top.
 Error refinishHtml(HtmlReport& report, const ImageCounts& counts, Verdict verdict,
                    const Error& problem, const std::string& entry);
+
+// The page as the run writes it.
+Result<std::unique_ptr<ReportWriter>> openHtmlWriter(const std::string& path,
+                                                     const ReportSettings& settings);

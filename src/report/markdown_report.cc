@@ -10,7 +10,7 @@
 #include "platform/file_pieces.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-#include "report/text_report.h"
+#include "report/wording.h"
 
 namespace {
 
@@ -27,12 +27,12 @@ std::int64_t characters(std::string_view text) {
   return static_cast<std::int64_t>(characterCount(text));
 }
 
-Error spillLine(MarkdownReport& report, Section section, std::string_view line) {
+void spillLine(MarkdownReport& report, Section section, std::string_view line) {
   ++report.lines[section];
   report.characters[section] += characters(line) + 1;
   std::string tagged(1, kTags[section]);
   tagged.append(line).append("\n");
-  return writeReport(report.spill, tagged);
+  writeReport(report.spill, tagged);
 }
 
 std::string tableHead(bool findings, bool change) {
@@ -238,33 +238,31 @@ std::string fillBar(std::int64_t size, std::int64_t maximum) {
   return bar + " " + std::to_string(permille / 10) + "." + std::to_string(permille % 10) + "%";
 }
 
-Error addCatalogueFindings(MarkdownReport& report, std::string_view path,
-                           const std::vector<Finding>& findings) {
+void addCatalogueFindings(MarkdownReport& report, std::string_view path,
+                          const std::vector<Finding>& findings) {
   for (const Finding& finding : findings) {
+    if (report.spill.failed) return;
     const std::string line = "| " + markdownCodeCell(findingPlace(path, finding)) + " | " +
                              markdownText(findingText(finding)) + " |";
-    if (Error error = spillLine(report, kCatalogue, line)) return error;
+    spillLine(report, kCatalogue, line);
   }
-  return {};
 }
 
-Error addRow(MarkdownReport& report, const ImageResult& result) {
+void addRow(MarkdownReport& report, const ImageResult& result) {
   report.compared = result.compared;
   const bool fits = result.outcome == ImageOutcome::kFits;
-  return spillLine(report, fits ? kPassing : kFailing, row(result, !fits));
+  spillLine(report, fits ? kPassing : kFailing, row(result, !fits));
 }
 
-Error addGone(MarkdownReport& report, const std::vector<std::string_view>& gone) {
+void addGone(MarkdownReport& report, const std::vector<std::string_view>& gone) {
   for (const std::string_view path : gone) {
-    if (Error error = spillLine(report, kGone, "| " + markdownCodeCell(path) + " |")) {
-      return error;
-    }
+    if (report.spill.failed) return;
+    spillLine(report, kGone, "| " + markdownCodeCell(path) + " |");
   }
-  return {};
 }
 
-Error addRunFinding(MarkdownReport& report, const std::string& finding) {
-  return spillLine(report, kRun, "- " + markdownText(finding));
+void addRunFinding(MarkdownReport& report, const std::string& finding) {
+  spillLine(report, kRun, "- " + markdownText(finding));
 }
 
 Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
@@ -302,4 +300,46 @@ Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdic
   report.out = std::move(again.value);
   report.headingEnd = headingEnd;
   return endReportFile(report.out);
+}
+
+namespace {
+
+class MarkdownWriter final : public FileReportWriter {
+ public:
+  explicit MarkdownWriter(MarkdownReport report) : report(std::move(report)) {}
+
+  void catalogueRead(const CatalogueRead& catalogue) override {
+    if (catalogue.findings) {
+      addCatalogueFindings(report, catalogue.origin.path, *catalogue.findings);
+    }
+  }
+  void add(const ImageResult& result) override { addRow(report, result); }
+  void gone(const std::vector<std::string_view>& paths, bool /*failing*/) override {
+    addGone(report, paths);
+  }
+  void runFinding(const std::string& finding) override { addRunFinding(report, finding); }
+  // Half a summary is never put in place: the rows' spill failing loses it.
+  const Error& failure() const override {
+    return report.out.failed ? report.out.failed : report.spill.failed;
+  }
+
+ private:
+  ReportFile& file() override { return report.out; }
+  const ReportFile& file() const override { return report.out; }
+  Error writeEnding(const Ending& ending, bool again) override {
+    const auto& [verdict, counts, problem, entry] = ending;
+    return again ? refinishMarkdown(report, counts, verdict, problem, entry)
+                 : finishMarkdown(report, counts, verdict, problem, entry);
+  }
+
+  MarkdownReport report;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ReportWriter>> openMarkdownWriter(const std::string& path,
+                                                         const ReportSettings& settings) {
+  Result<MarkdownReport> report = openMarkdownReport(path, settings.markdownLimit);
+  if (report.error) return {nullptr, report.error};
+  return {std::make_unique<MarkdownWriter>(std::move(report.value)), {}};
 }

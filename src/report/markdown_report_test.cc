@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/text_report.h"
+#include "report/wording.h"
 
 namespace {
 

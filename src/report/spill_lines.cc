@@ -5,10 +5,10 @@
 #include "platform/file_pieces.h"
 #include "platform/platform.h"
 
-Error spillTaggedLine(ReportFile& spill, char tag, std::string_view line) {
+void spillTaggedLine(ReportFile& spill, char tag, std::string_view line) {
   std::string tagged(1, tag);
   tagged.append(line).append("\n");
-  return writeReport(spill, tagged);
+  writeReport(spill, tagged);
 }
 
 Error forEachSpilledLine(const ReportFile& spill, char tag,

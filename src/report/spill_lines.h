@@ -9,7 +9,8 @@
 // A report that must show later what it was handed first keeps its lines in
 // a temporary file of its own, each behind a letter naming its section, and
 // reads them back one section at a time, never all in memory.
-Error spillTaggedLine(ReportFile& spill, char tag, std::string_view line);
+// A failed write is the spill's to remember, as any report's is.
+void spillTaggedLine(ReportFile& spill, char tag, std::string_view line);
 // Calls `line` with each line of `tag`'s section, in the order spilled,
 // without its tag and with its line end.
 Error forEachSpilledLine(const ReportFile& spill, char tag,
