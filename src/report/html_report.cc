@@ -251,17 +251,11 @@ std::string foundBy(const CatalogueOrigin& origin) {
 Result<HtmlReport> openHtmlReport(const std::string& path, HtmlRun run) {
   Result<ReportFile> out = openReportFile(path);
   if (out.error) return {{}, out.error};
-  const std::string spillPath =
-      toStandardOutput(out.value)
-          ? joinClean({platform::temporaryFolder(), "rom-size-validator.html"},
-                      platform::kPathRules)
-          : path;
-  Result<platform::Replacement> spillFile = platform::createTemporary(spillPath);
+  Result<ReportFile> spillFile = openSpill(out.value, "rom-size-validator.html");
   if (spillFile.error) return {{}, spillFile.error};
   Result<HtmlReport> report;
   report.value.out = std::move(out.value);
-  report.value.spill.path = spillPath;
-  report.value.spill.file = std::exchange(spillFile.value, {});
+  report.value.spill = std::move(spillFile.value);
   report.value.run = std::move(run);
   return report;
 }

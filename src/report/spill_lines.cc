@@ -1,9 +1,23 @@
 #include "report/spill_lines.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/file_pieces.h"
+#include "platform/path.h"
 #include "platform/platform.h"
+
+Result<ReportFile> openSpill(const ReportFile& out, std::string_view name) {
+  const std::string path =
+      toStandardOutput(out) ? joinClean({platform::temporaryFolder(), name}, platform::kPathRules)
+                            : out.path;
+  Result<platform::Replacement> file = platform::createTemporary(path);
+  if (file.error) return {{}, file.error};
+  Result<ReportFile> spill;
+  spill.value.path = path;
+  spill.value.file = std::exchange(file.value, {});
+  return spill;
+}
 
 void spillTaggedLine(ReportFile& spill, char tag, std::string_view line) {
   std::string tagged(1, tag);
