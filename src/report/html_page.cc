@@ -93,6 +93,7 @@ const std::string_view kHtmlScript = R"js(
       (shown.length < rows.length ? ` (${rows.length} in all)` : "");
     previous.disabled = first === 0;
     next.disabled = last >= shown.length;
+    previous.hidden = next.hidden = shown.length <= page;
   };
   previous.addEventListener("click", () => { first = Math.max(first - page, 0); show(); });
   next.addEventListener("click", () => { first += page; show(); });
@@ -145,5 +146,5 @@ const std::string_view kHtmlScript = R"js(
 
 const std::string_view kHtmlPolicy =
     "default-src 'none'; style-src 'sha256-q0BBWMsCzT1p7MWgz+OcGiakrHR4h6kdJHz6gI9qmr4='; "
-    "script-src 'sha256-37cZevCd1SmcM6Jf/KmUM6wvMRTgybgv3YdkOn/K8Xc='; "
+    "script-src 'sha256-13BlnsIQHH0GDDU1wzC1CbVMEQnVpTh3ZmoQc/rHD2Y='; "
     "img-src data:; base-uri 'none'; form-action 'none'";
