@@ -63,6 +63,7 @@ add_unit_tests(report
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
   src/report/name_hex_test.cc
+  src/report/sarif_report_test.cc
   src/report/text_report_test.cc
 )
 add_unit_tests(checking src/options_test.cc)
@@ -90,6 +91,7 @@ add_executable(e2e_tests
   tests/e2e_bad_input_test.cc
   tests/e2e_integrity_test.cc
   tests/e2e_reports_test.cc
+  tests/e2e_sarif_test.cc
   tests/fixture.cc
   tests/e2e_${PLATFORM_SIDE}_test.cc
   tests/process-${PLATFORM_SIDE}.cc
@@ -194,6 +196,18 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${CMAKE_CURRENT_SOURCE_DIR}/package/readme-txt.awk
                    ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/readme-txt
                    $<TARGET_FILE:rom-size-validator>)
+endif()
+# The SARIF log as the SARIF Multitool validates it, GitHub's rules beside
+# SARIF's. The multitool, a self-contained Linux program, comes from npm into
+# the build on the first run; the program it reads is the same on every build.
+if(NOT CMAKE_CROSSCOMPILING AND NOT SANITIZE)
+  find_program(NPM npm REQUIRED)
+  add_test(NAME sarif-validate
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/sarif_validate_test.sh
+                   $<TARGET_FILE:rom-size-validator>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
+                   ${NPM} ${CMAKE_BINARY_DIR}/npm ${CMAKE_BINARY_DIR}/sarif-validate)
+  set_tests_properties(sarif-validate PROPERTIES TIMEOUT 600)
 endif()
 # Every end-to-end test again with images checked one at a time, which the
 # default checks many at once must never differ from.

@@ -535,8 +535,8 @@ TEST_F(PosixEndToEnd, ReportsOfARunWhoseOutputIsLostSayFatal) {
 // just fits stands for a disk that fills up at that moment.
 TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
   for (int n = 0; n < 60; ++n) writeImage(dir / "r" / (std::to_string(n) + ".trx"), "DEMO-1", 5000);
-  const std::vector<std::string> arguments{"-c",    catalogue(), "-d",        "r",
-                                           "-json", "r.json",    "-markdown", "r.md"};
+  const std::vector<std::string> arguments{"-c",     catalogue(), "-d",      "r",         "-json",
+                                           "r.json", "-sarif",    "r.sarif", "-markdown", "r.md"};
   ASSERT_EQ(run(arguments).status, 0);
   const std::string text = contentOf(utf8(standardOutput));
   const std::string blocks = text.substr(0, text.size() - 3);
@@ -545,6 +545,7 @@ TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
   const auto limit = blocks.size();
   ASSERT_LT(fs::file_size(dir / "r.json"), limit);
   ASSERT_LT(fs::file_size(dir / "r.md"), limit);
+  ASSERT_LT(fs::file_size(dir / "r.sarif"), limit);
   const Outcome outcome = runThrough(
       "/bin/bash",
       {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$@\"", "bash"},
@@ -561,6 +562,9 @@ TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
   EXPECT_EQ(nlohmann::json::parse(contentOf(utf8(dir / "r.json")))["images"].size(), 60u);
   const std::string summary = contentOf(utf8(dir / "r.md"));
   EXPECT_NE(summary.find("| `59.trx` |"), std::string::npos) << summary;
+  const nlohmann::json sarif = nlohmann::json::parse(contentOf(utf8(dir / "r.sarif")))["runs"][0];
+  EXPECT_EQ(sarif["properties"]["verdict"], "fatal");
+  EXPECT_EQ(sarif["invocations"][0]["toolExecutionNotifications"][0]["message"]["text"], lost);
   EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 

@@ -1,35 +1,21 @@
 #include "report/json_report.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/utf8.h"
 #include "report/json_keys.h"
+#include "report/json_text.h"
 #include "report/name_hex.h"
 #include "report/version.h"
 #include "report/wording.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// Names need not be UTF-8; the report always is.
-std::string dumped(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // A name as it reads, and beside it, when it is not UTF-8 and so reads with
 // U+FFFD, its exact bytes: a later run matches those.
 void addName(Json& object, const JsonNameKeys& keys, const std::string& name) {
   object[keys.text] = name;
   if (!isUtf8(name)) object[keys.hex] = hexOf(name);
-}
-
-// An object's members without its braces, to frame a document that is
-// written in pieces.
-std::string members(const Json& object) {
-  const std::string text = dumped(object);
-  return text.substr(1, text.size() - 2);
 }
 
 const char* sourceName(CatalogueSource source) {
@@ -103,7 +89,7 @@ void writeHead(JsonReport& report) {
   report.headWritten = true;
   const Json head = {{kJsonTool, kJsonToolName}, {"version", kToolVersion}};
   std::string text = "{";
-  text += members(head);
+  text += jsonMembers(head);
   text += R"(,"catalogue":)";
   text += report.catalogue;
   text += R"(,")";
@@ -128,14 +114,14 @@ void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_
                       {"message", finding.message}});
     }
   }
-  report.catalogue = dumped(catalogue);
+  report.catalogue = jsonText(catalogue);
 }
 
 void addImage(JsonReport& report, const ImageResult& result) {
   if (!report.headWritten) writeHead(report);
   const std::string separator = report.anyImage ? "," : "";
   report.anyImage = true;
-  writeReport(report.out, separator + dumped(imageJson(result)));
+  writeReport(report.out, separator + jsonText(imageJson(result)));
 }
 
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
@@ -160,7 +146,7 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                    {"error", problem ? Json(problem.text) : Json(nullptr)},
                    {"errorPath", nullptr}});
   if (!entry.empty()) addName(tail, kJsonErrorPath, entry);
-  writeReport(report.out, "]," + members(tail) + "}\n");
+  writeReport(report.out, "]," + jsonMembers(tail) + "}\n");
   return endReportFile(report.out);
 }
 

@@ -14,6 +14,7 @@
 #include "report/junit_report.h"
 #include "report/markdown_report.h"
 #include "report/report_writer.h"
+#include "report/sarif_report.h"
 
 // Opens a report at `path`, "-" being standard output; the temporary file is
 // made at once, so that a path that cannot be written ends the run before
@@ -44,6 +45,10 @@ inline constexpr ReportFormat kReportFormats[] = {
      "also write a summary in GitHub-flavoured Markdown to this file, for a pull request or a CI "
      "job's summary (\"-\": standard output, in place of the text)",
      openMarkdownWriter},
+    {"sarif",
+     "also write a SARIF 2.1.0 log to this file, for GitHub code scanning and other "
+     "static-analysis dashboards (\"-\": standard output, in place of the text)",
+     openSarifWriter},
     {"html",
      "also write a page of HTML to this file that draws each product's flash and every "
      "image's fill, for a person to look at (\"-\": standard output, in place of the text)",

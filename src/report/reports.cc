@@ -61,6 +61,7 @@ Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& sett
     Result<std::unique_ptr<ReportWriter>> writer =
         kReportFormats[format].open(paths[format], settings);
     if (writer.error) return {{}, writer.error};
+    // Put in place in the reverse order: the first format's last.
     files.insert(files.begin(), std::move(writer.value));
   }
   Result<Reports> reports;
