@@ -58,6 +58,7 @@ add_unit_tests(image
   src/image/image_list_test.cc
 )
 add_unit_tests(report
+  src/report/html_report_test.cc
   src/report/json_baseline_test.cc
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
@@ -167,6 +168,19 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
                    ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/gh_stand_in.sh)
+  # The -html page in a real browser, Debian's headless Chromium driven by
+  # python3-selenium, which only the system's own python3 imports; the
+  # screenshots it takes stay in the build folder for a person to look at.
+  # Once is enough: the page is the same whatever the build.
+  if(NOT SANITIZE)
+    add_test(NAME html-browser
+             COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/html_browser_test.py
+                     $<TARGET_FILE:rom-size-validator>
+                     ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
+                     ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json
+                     ${CMAKE_BINARY_DIR}/html-browser)
+    set_tests_properties(html-browser PROPERTIES TIMEOUT 300)
+  endif()
   add_test(NAME layer-includes
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/layer_includes_test.sh
                    ${CMAKE_CURRENT_SOURCE_DIR}/src ${LAYERS})

@@ -240,7 +240,7 @@ Result<bool> check(const Configuration& configuration, Result<FoundCatalogue>& f
   }
   std::optional<std::vector<Finding>> findings;
   if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
-  noteCatalogue(reports, origin, catalogue.value.romConfigs.size(), findings);
+  noteCatalogue(reports, origin, catalogue.value.romConfigs, findings);
   const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
   return runMode(configuration, catalogue, findingText, stages, reports);
 }
@@ -288,8 +288,12 @@ int run(std::span<const std::string> arguments) {
   if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
     return optionError(program, clash);
   }
-  Result<Reports> reports =
-      openReports(options.reportPaths, {.markdownLimit = options.markdownLimit}, options.verbose);
+  const ReportSettings settings{
+      .markdownLimit = options.markdownLimit,
+      .arguments = {arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()},
+      .baselinePath = options.baselinePath,
+      .minFree = options.minFree};
+  Result<Reports> reports = openReports(options.reportPaths, settings, options.verbose);
   if (reports.error) return endFatally({reports.error});
   return checkAndReport(configured.configuration, catalogue, reports.value);
 }

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_pieces.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "report/spill_lines.h"
 #include "report/wording.h"
 
 namespace {
@@ -30,9 +30,7 @@ std::int64_t characters(std::string_view text) {
 void spillLine(MarkdownReport& report, Section section, std::string_view line) {
   ++report.lines[section];
   report.characters[section] += characters(line) + 1;
-  std::string tagged(1, kTags[section]);
-  tagged.append(line).append("\n");
-  writeReport(report.spill, tagged);
+  spillTaggedLine(report.spill, kTags[section], line);
 }
 
 std::string tableHead(bool findings, bool change) {
@@ -130,24 +128,12 @@ void writeRow(MarkdownReport& report, const Frame& frame, std::string_view line,
 // The spill's lines of one section, read back in pieces.
 Error copySection(MarkdownReport& report, Section section, Room& room) {
   const Frame frame = frameOf(report, section);
-  const Result<platform::File> file = platform::openForReading(report.spill.file.temporary);
-  if (file.error) return file.error;
-  platform::PieceReader reader(file.value);
   bool begun = false;
-  std::string line;  // begun in an earlier piece
-  for (std::string_view rest = platform::nextPiece(reader); !rest.empty();
-       rest = platform::nextPiece(reader)) {
-    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
-      const std::string_view whole =
-          line.empty() ? rest.substr(0, end + 1) : line.append(rest.substr(0, end + 1));
-      if (whole.front() == kTags[section]) writeRow(report, frame, whole.substr(1), room, begun);
-      line.clear();
-      rest.remove_prefix(end + 1);
-    }
-    line.append(rest);
-  }
+  Error error = forEachSpilledLine(report.spill, kTags[section], [&](std::string_view line) {
+    writeRow(report, frame, line, room, begun);
+  });
   if (begun) writeReport(report.out, frame.tail);
-  return reader.error;
+  return error;
 }
 
 std::string closingLine(std::int64_t rowsLeftOut, std::int64_t limit) {
@@ -182,16 +168,11 @@ std::string heading(const ImageCounts& counts, Verdict verdict, const Error& pro
 Result<MarkdownReport> openMarkdownReport(const std::string& path, std::int64_t limit) {
   Result<ReportFile> out = openReportFile(path);
   if (out.error) return {{}, out.error};
-  const std::string spillPath =
-      toStandardOutput(out.value)
-          ? joinClean({platform::temporaryFolder(), "rom-size-validator.md"}, platform::kPathRules)
-          : path;
-  Result<platform::Replacement> spill = platform::createTemporary(spillPath);
+  Result<ReportFile> spill = openSpill(out.value, "rom-size-validator.md");
   if (spill.error) return {{}, spill.error};
   Result<MarkdownReport> report;
   report.value.out = std::move(out.value);
-  report.value.spill.path = spillPath;
-  report.value.spill.file = std::exchange(spill.value, {});
+  report.value.spill = std::move(spill.value);
   report.value.limit = limit;
   return report;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "report/html_report.h"
 #include "report/json_report.h"
 #include "report/junit_report.h"
 #include "report/markdown_report.h"
@@ -32,9 +33,9 @@ struct ReportFormat {
   bool servesAsBaseline = false;
 };
 
-// Every format there is, in order of name, as the usage text lists them. The
-// reports are opened in this order and put in place in the reverse one: the
-// JSON report, the one dearest to write again, last.
+// Every format there is; the usage text lists them by name among the other
+// options. The reports are opened in this order and put in place in the
+// reverse one: the JSON report, the one dearest to write again, last.
 inline constexpr ReportFormat kReportFormats[] = {
     {"json", "also write a JSON report to this file (\"-\": standard output, in place of the text)",
      openJsonWriter, true},
@@ -48,6 +49,10 @@ inline constexpr ReportFormat kReportFormats[] = {
      "also write a SARIF 2.1.0 log to this file, for GitHub code scanning and other "
      "static-analysis dashboards (\"-\": standard output, in place of the text)",
      openSarifWriter},
+    {"html",
+     "also write a page of HTML to this file that draws each product's flash and every "
+     "image's fill, for a person to look at (\"-\": standard output, in place of the text)",
+     openHtmlWriter},
 };
 inline constexpr std::size_t kReportFormatCount = std::size(kReportFormats);
 

@@ -10,6 +10,8 @@
 
 #include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
+#include "catalogue/rom_config.h"
+#include "image/budgets.h"
 #include "image/image_result.h"
 #include "platform/error.h"
 #include "report/report_file.h"
@@ -19,6 +21,7 @@
 struct CatalogueRead {
   const CatalogueOrigin& origin;
   std::size_t products = 0;
+  const RomConfigs& romConfigs;  // its products, by id
   // There when the catalogue was linted.
   const std::optional<std::vector<Finding>>& findings;
 };
@@ -99,4 +102,8 @@ using ReportWriters = std::vector<std::unique_ptr<ReportWriter>>;
 // What a report may be asked for beside its path.
 struct ReportSettings {
   std::int64_t markdownLimit = 0;  // in characters; 0: none
+  // What the HTML page says of the run besides its results.
+  std::vector<std::string> arguments;  // after the program's name
+  std::string baselinePath;
+  std::optional<Amount> minFree;
 };

@@ -75,9 +75,12 @@ Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& sett
 }
 
 // A failed write is the report's to hand back at the next check.
-void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, const RomConfigs& romConfigs,
                    const std::optional<std::vector<Finding>>& findings) {
-  const CatalogueRead catalogue{.origin = origin, .products = products, .findings = findings};
+  const CatalogueRead catalogue{.origin = origin,
+                                .products = romConfigs.size(),
+                                .romConfigs = romConfigs,
+                                .findings = findings};
   for (const auto& writer : reports.writers) writer->catalogueRead(catalogue);
 }
 

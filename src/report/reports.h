@@ -28,7 +28,7 @@ struct Reports {
 
 Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& settings, bool verbose);
 // `findings` are there when the catalogue was linted.
-void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
+void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, const RomConfigs& romConfigs,
                    const std::optional<std::vector<Finding>>& findings);
 // Hands one image's result, in sweep order, to every report; yes when the
 // image fits. The result's problem, which ends the run, comes back once the
