@@ -128,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkPadding(name, 12);
   checkPadding(id, 12);
   const OstrelRomConfig* found = known ? &product : nullptr;
-  ImageResult result{.name = name, .productId = id, .size = imageSize, .started = true};
+  ImageResult result{
+      .kind = ResultKind::kChecked, .name = name, .productId = id, .size = imageSize};
   if (found) result.maxRomSize = found->MaxRomSize;
   result.outcome = sizeOutcome(result.maxRomSize, imageSize);
   checkReport(result, found);

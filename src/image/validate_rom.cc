@@ -9,7 +9,9 @@
 
 namespace {
 
+// An image sized before its check stopped keeps what was found of it.
 void giveUp(ImageResult& result, Error problem, std::string reason = "") {
+  if (result.kind == ResultKind::kChecked) result.kind = ResultKind::kCheckStopped;
   result.outcome = ImageOutcome::kNotChecked;
   result.failures.clear();
   result.reason = reason.empty() ? reasonOf(problem) : std::move(reason);
@@ -46,7 +48,8 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
   const Result<platform::FileStatus> status = platform::fileStatus(file);
   if (status.error) return giveUp(result, status.error);
   result.size = status.value.size;
-  result.started = true;
+  // Checked, unless a problem stops it from here on.
+  result.kind = ResultKind::kChecked;
   // A pipe or a device tells no size, and a size of 0 would always fit.
   if (status.value.kind == platform::FileKind::kOther) {
     return giveUp(result, {"read " + file.path + ": not a regular file"}, "not a regular file");

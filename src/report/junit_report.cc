@@ -15,7 +15,7 @@ constexpr std::string_view kRunClass = "rom-size-validator";
 // The sizes of an image as far as they are known, in bytes, for a CI's
 // per-test history.
 std::string properties(const ImageResult& result) {
-  if (!result.started) return {};
+  if (!isSized(result)) return {};
   std::string text = "    <properties>\n";
   const auto add = [&](std::string_view name, std::int64_t value) {
     text += "      <property name=\"" + std::string(name) + "\" value=\"" + std::to_string(value) +

@@ -28,7 +28,7 @@ std::int64_t& failureCount(ImageCounts& counts, ImageOutcome failure) {
 }
 
 void count(ImageCounts& counts, const ImageResult& result) {
-  if (!result.swept) {
+  if (result.kind == ResultKind::kUnswept) {
     ++counts.notSwept;
     return;
   }
