@@ -61,6 +61,9 @@ struct ImageResult {
   // what was found, without the path.
   std::string reason;
   double seconds = 0;  // spent checking it
+  // Its budgets were met, and its text block made if wanted, on the thread
+  // that checked it: nothing is left of them for its turn.
+  bool readied = false;
   // The text report's block for it, when made ahead on the thread that
   // checked it; otherwise the report makes it in its turn.
   std::optional<std::string> textAhead;
