@@ -62,26 +62,19 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
     return giveUp(result, notFirmware(result.name), notAnImageReason(headerBytes(header.value)));
   }
   if (headerCutShort(header.value, settings, result)) return;
-  result.productId = productId(header.value.fields);
-  if (const auto product = romConfigs.find(result.productId); product != romConfigs.end()) {
+  const std::string_view id = productId(header.value.fields);
+  if (const auto product = romConfigs.find(id); product != romConfigs.end()) {
     result.maxRomSize = product->second.MaxRomSize;
   }
+  result.productId = id;
   result.outcome = sizeOutcome(result.maxRomSize, result.size);
   if (result.outcome != ImageOutcome::kFits) result.failures.push_back(result.outcome);
   if (settings.verify) verify(file, header.value, result, ending);
 }
 
-}  // namespace
-
-ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size) {
-  if (!maxRomSize) return ImageOutcome::kUnknownProduct;
-  return size <= *maxRomSize ? ImageOutcome::kFits : ImageOutcome::kTooLarge;
-}
-
-ImageResult checkRom(Result<platform::File> opened, std::string_view name,
-                     const RomConfigs& romConfigs, const CheckSettings& settings,
-                     const std::atomic<bool>* ending) {
-  const auto start = std::chrono::steady_clock::now();
+ImageResult checkUntimed(Result<platform::File> opened, std::string_view name,
+                         const RomConfigs& romConfigs, const CheckSettings& settings,
+                         const std::atomic<bool>* ending) {
   ImageResult result;
   result.name = name;
   if (opened.error) {
@@ -95,6 +88,23 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
   const Error closed = platform::closeFile(file);
   if (closed && !result.problem) giveUp(result, closed);
   result.path = std::move(file.path);
+  return result;
+}
+
+}  // namespace
+
+ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size) {
+  if (!maxRomSize) return ImageOutcome::kUnknownProduct;
+  return size <= *maxRomSize ? ImageOutcome::kFits : ImageOutcome::kTooLarge;
+}
+
+ImageResult checkRom(Result<platform::File> opened, std::string_view name,
+                     const RomConfigs& romConfigs, const CheckSettings& settings,
+                     const std::atomic<bool>* ending) {
+  // Two readings of the clock would be a good part of a quick check's time.
+  if (!settings.timed) return checkUntimed(std::move(opened), name, romConfigs, settings, ending);
+  const auto start = std::chrono::steady_clock::now();
+  ImageResult result = checkUntimed(std::move(opened), name, romConfigs, settings, ending);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }

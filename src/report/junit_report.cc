@@ -217,6 +217,8 @@ class JunitWriter final : public FileReportWriter {
     for (const std::string_view path : paths) addGoneCase(report, path);
   }
   void runFinding(const std::string& finding) override { addRunFailure(report, finding); }
+  // Each case's time, as a CI's test history shows it.
+  bool showsTimes() const override { return true; }
 
  private:
   ReportFile& file() override { return report.out; }

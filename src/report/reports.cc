@@ -73,6 +73,11 @@ Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& sett
   return reports;
 }
 
+bool showTimes(const Reports& reports) {
+  return std::ranges::any_of(reports.writers,
+                             [](const auto& writer) { return writer->showsTimes(); });
+}
+
 // A failed write is the report's to hand back at the next check.
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings) {

@@ -27,6 +27,8 @@ struct Reports {
 };
 
 Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& settings, bool verbose);
+// Whether any report shows how long each image took to check.
+bool showTimes(const Reports& reports);
 // `findings` are there when the catalogue was linted.
 void noteCatalogue(Reports& reports, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);
