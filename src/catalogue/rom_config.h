@@ -30,12 +30,12 @@ struct OstrelRomConfig {
 };
 
 // Hashes an id held as a string or viewed in place, such as in an image's
-// header, so that looking a product up makes no string of it.
+// header, so that looking a product up makes no string of it. Not noexcept:
+// the standard library then keeps each id's hash beside it, and a lookup
+// hashes only the id it looks for.
 struct ProductIdHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view id) const noexcept {
-    return std::hash<std::string_view>{}(id);
-  }
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
 };
 
 // The products by id; ids are exact bytes, neither trimmed nor case-folded.

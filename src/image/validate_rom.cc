@@ -72,7 +72,7 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
   if (settings.verify) verify(file, header.value, result, ending);
 }
 
-ImageResult checkUntimed(Result<platform::File> opened, std::string_view name,
+ImageResult checkUntimed(Result<platform::File>& opened, std::string_view name,
                          const RomConfigs& romConfigs, const CheckSettings& settings,
                          const std::atomic<bool>* ending) {
   ImageResult result;
@@ -102,9 +102,9 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
                      const RomConfigs& romConfigs, const CheckSettings& settings,
                      const std::atomic<bool>* ending) {
   // Two readings of the clock would be a good part of a quick check's time.
-  if (!settings.timed) return checkUntimed(std::move(opened), name, romConfigs, settings, ending);
+  if (!settings.timed) return checkUntimed(opened, name, romConfigs, settings, ending);
   const auto start = std::chrono::steady_clock::now();
-  ImageResult result = checkUntimed(std::move(opened), name, romConfigs, settings, ending);
+  ImageResult result = checkUntimed(opened, name, romConfigs, settings, ending);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }
