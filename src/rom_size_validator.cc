@@ -167,7 +167,7 @@ Result<bool> runMode(const Configuration& configuration, const Result<LoadedCata
   const RomConfigs& romConfigs = catalogue.value.romConfigs;
   const CheckSettings settings{.verify = options.verify,
                                .strict = options.strict,
-                               .timed = showTimes(reports),
+                               .timed = reports.times,
                                .names = {.images = options.match, .excluded = options.exclude}};
   Result<bool> fits = mode.value == Mode::kSweep
                           ? sweep(options, romConfigs, settings, stages, reports)

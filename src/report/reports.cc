@@ -70,12 +70,9 @@ Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& sett
   if (opened.text) opened.writers.push_back(openTextWriter());
   if (verbose) opened.writers.push_back(openVerboseWriter());
   std::ranges::move(files, std::back_inserter(opened.writers));
+  opened.times =
+      std::ranges::any_of(opened.writers, [](const auto& writer) { return writer->showsTimes(); });
   return reports;
-}
-
-bool showTimes(const Reports& reports) {
-  return std::ranges::any_of(reports.writers,
-                             [](const auto& writer) { return writer->showsTimes(); });
 }
 
 // A failed write is the report's to hand back at the next check.
