@@ -66,7 +66,7 @@ add_unit_tests(report
   src/report/sarif_report_test.cc
   src/report/text_report_test.cc
 )
-add_unit_tests(checking src/options_test.cc)
+add_unit_tests(checking src/options_test.cc src/stages_test.cc)
 
 # The good image that -verify is tested on comes from the boot loader's own
 # image maker, so the checksums it holds owe nothing to this program. The

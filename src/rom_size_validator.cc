@@ -9,7 +9,6 @@
 
 #include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
-#include "image/budgets.h"
 #include "image/image_list.h"
 #include "image/validate_rom.h"
 #include "image/validate_rom_dir.h"
@@ -18,8 +17,8 @@
 #include "platform/platform.h"
 #include "report/json_baseline.h"
 #include "report/reports.h"
-#include "report/text_report.h"
 #include "report/version.h"
+#include "stages.h"
 
 namespace {
 
@@ -71,52 +70,6 @@ int endWithVerdict(Reports& reports, bool fits) {
   return fits ? 0 : -1;
 }
 
-// What stands between the checks and the reports.
-struct Stages {
-  std::optional<Baseline> baseline;
-  Budgets budgets;
-};
-
-// Whether a result's budgets and text block depend on it alone, so that the
-// thread that checked it may make them: not against a baseline, which is
-// matched in sweep order, nor for a problem, which -keep-going may yet set
-// aside.
-bool readiedAhead(const Stages& stages, const ImageResult& result) {
-  return !stages.baseline && !result.problem;
-}
-
-ResultHook resultAhead(const Stages& stages, const Reports& reports) {
-  return [&stages, &reports](ImageResult& result) {
-    if (!readiedAhead(stages, result)) return;
-    applyBudgets(stages.budgets, result);
-    if (reports.text) result.textAhead = textBlock(result);
-  };
-}
-
-// Each result on its way from the checks to the reports meets the baseline,
-// then the budgets, which may measure growth since it, unless they were met
-// ahead. With `keepGoing`, a problem with one entry is that entry's result,
-// and the run goes on.
-ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
-  return [&stages, &reports, keepGoing](ImageResult& result) {
-    const bool readied = readiedAhead(stages, result);
-    if (keepGoing) result.problem = {};
-    if (!readied) {
-      if (stages.baseline) compareWithBaseline(*stages.baseline, result);
-      applyBudgets(stages.budgets, result);
-    }
-    return reportResult(reports, result);
-  };
-}
-
-// For an image named on its own, readied on the same thread.
-ResultSink readiedSink(Stages& stages, Reports& reports, bool keepGoing) {
-  return [&stages, &reports, keepGoing](ImageResult& result) {
-    resultAhead(stages, reports)(result);
-    return resultSink(stages, reports, keepGoing)(result);
-  };
-}
-
 // What the run checked, as a finding about all of it names it.
 std::string checkedImages(const Options& options) {
   if (!options.romDir.empty()) return options.romDir;
@@ -140,11 +93,17 @@ Result<bool> reportGoneImages(const Options& options, const Stages& stages, Repo
                                                ", so nothing was compared with it")};
 }
 
+// A problem with an image of the sweep or of the list is that image's
+// result under -keep-going; the -f image's ends the run in any case.
+OnProblem onProblem(const Options& options) {
+  return options.keepGoing ? OnProblem::kSetAside : OnProblem::kEnd;
+}
+
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
                    const CheckSettings& settings, Stages& stages, Reports& reports) {
   const Result<SweepSummary> summary =
-      ValidateRomDir(options.romDir, romConfigs, settings, options.jobs,
-                     resultAhead(stages, reports), resultSink(stages, reports, options.keepGoing));
+      ValidateRomDir(options.romDir, romConfigs, settings, options.jobs, readyingAhead(stages),
+                     passingOn(stages, reports, onProblem(options)));
   if (summary.error) return {false, summary.error};
   if (options.strict && !summary.value.imageFound) {
     return {false, reportRunFinding(reports, "no image (" + imagePatternList(settings.names) +
@@ -157,11 +116,10 @@ Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
 // as fatal as the -f image, unless the run goes on past such problems.
 Result<bool> checkListed(const Options& options, const std::vector<std::string>& paths,
                          const RomConfigs& romConfigs, const CheckSettings& settings,
-                         Stages& stages, Reports& reports) {
+                         const ResultSink& inTurn, Reports& reports) {
   bool allFit = true;
   for (const std::string& path : paths) {
-    Result<bool> fits = validateListedRom(path, romConfigs, settings,
-                                          readiedSink(stages, reports, options.keepGoing));
+    Result<bool> fits = validateListedRom(path, romConfigs, settings, inTurn);
     if (fits.error) return fits;
     allFit = allFit && fits.value;
   }
@@ -177,16 +135,16 @@ Result<bool> checkListed(const Options& options, const std::vector<std::string>&
 // The file -f names is the argument itself: its problems stay fatal.
 Result<bool> checkNamed(const Options& options, const RomConfigs& romConfigs,
                         const CheckSettings& settings, Stages& stages, Reports& reports) {
+  const ResultSink named = passingOn(stages, reports, OnProblem::kEnd);
+  const ResultSink inTurn = passingOn(stages, reports, onProblem(options));
   Result<std::vector<std::string>> listed;
   if (!options.filesFrom.empty()) listed = readImageList(options.filesFrom);
   if (listed.error) return {false, listed.error};
   Result<bool> fits{true, {}};
-  if (!options.romFile.empty()) {
-    fits = validateRom(options.romFile, romConfigs, settings, readiedSink(stages, reports, false));
-  }
+  if (!options.romFile.empty()) fits = validateRom(options.romFile, romConfigs, settings, named);
   if (fits.error || options.filesFrom.empty()) return fits;
   const Result<bool> listedFit =
-      checkListed(options, listed.value, romConfigs, settings, stages, reports);
+      checkListed(options, listed.value, romConfigs, settings, inTurn, reports);
   return {fits.value && listedFit.value, listedFit.error};
 }
 
@@ -209,6 +167,7 @@ Result<bool> runMode(const Configuration& configuration, const Result<LoadedCata
   const RomConfigs& romConfigs = catalogue.value.romConfigs;
   const CheckSettings settings{.verify = options.verify,
                                .strict = options.strict,
+                               .timed = reports.times,
                                .names = {.images = options.match, .excluded = options.exclude}};
   Result<bool> fits = mode.value == Mode::kSweep
                           ? sweep(options, romConfigs, settings, stages, reports)
@@ -221,7 +180,8 @@ Result<bool> runMode(const Configuration& configuration, const Result<LoadedCata
 Result<bool> check(const Configuration& configuration, Result<FoundCatalogue>& found,
                    Reports& reports) {
   const Options& options = configuration.options;
-  Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth}};
+  Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth},
+                .textBlocks = reports.text};
   if (!options.baselinePath.empty()) {
     Result<Baseline> baseline = readBaseline(options.baselinePath);
     if (baseline.error) return {false, baseline.error};

@@ -402,6 +402,21 @@ TEST_F(Reports, JunitHasACaseForEachImage) {
             "</testsuite>\n");
 }
 
+// A case's time is measured only for this report, and is then there: a
+// check sizes, reads and closes a file, which takes more than a microsecond.
+TEST_F(Reports, JunitTimesTheChecks) {
+  makeTwinImages();
+  run({"-c", catalogue(), "-d", utf8(tree()), "-junit", utf8(dir / "report.xml")});
+  const std::string junit = contentOf(utf8(dir / "report.xml"));
+  const std::string_view untimed = "time=\"0.000000\"";
+  std::size_t untimedCases = 0;
+  for (std::size_t at = junit.find(untimed); at != std::string::npos;
+       at = junit.find(untimed, at + 1)) {
+    ++untimedCases;
+  }
+  EXPECT_LT(untimedCases, 2U) << junit;
+}
+
 // A CI keeps a test's history by its class name, whichever way the pipeline
 // spells the directory; Windows spells it more ways.
 TEST_F(Reports, JunitClassNamesDoNotDependOnHowTheDirectoryIsGiven) {

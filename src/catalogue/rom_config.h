@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +29,17 @@ struct OstrelRomConfig {
   std::string OtherPartitionTotal;
 };
 
+// Hashes an id held as a string or viewed in place, such as in an image's
+// header, so that looking a product up makes no string of it. Not noexcept:
+// the standard library then keeps each id's hash beside it, and a lookup
+// hashes only the id it looks for.
+struct ProductIdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+
 // The products by id; ids are exact bytes, neither trimmed nor case-folded.
-using RomConfigs = std::unordered_map<std::string, OstrelRomConfig>;
+using RomConfigs = std::unordered_map<std::string, OstrelRomConfig, ProductIdHash, std::equal_to<>>;
 
 using TextField = std::string OstrelRomConfig::*;
 using NumberField = std::int64_t OstrelRomConfig::*;

@@ -15,7 +15,7 @@ constexpr std::string_view kRunClass = "rom-size-validator";
 // The sizes of an image as far as they are known, in bytes, for a CI's
 // per-test history.
 std::string properties(const ImageResult& result) {
-  if (!result.started) return {};
+  if (!isSized(result)) return {};
   std::string text = "    <properties>\n";
   const auto add = [&](std::string_view name, std::int64_t value) {
     text += "      <property name=\"" + std::string(name) + "\" value=\"" + std::to_string(value) +
@@ -217,6 +217,8 @@ class JunitWriter final : public FileReportWriter {
     for (const std::string_view path : paths) addGoneCase(report, path);
   }
   void runFinding(const std::string& finding) override { addRunFailure(report, finding); }
+  // Each case's time, as a CI's test history shows it.
+  bool showsTimes() const override { return true; }
 
  private:
   ReportFile& file() override { return report.out; }

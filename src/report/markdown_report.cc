@@ -53,7 +53,7 @@ std::string kib(std::int64_t count) { return std::to_string(count) + " KiB"; }
 std::string row(const ImageResult& result, bool findings) {
   std::vector<std::string> cells = {
       markdownCodeCell(result.relativePath), markdownCodeCell(result.productId), "", "", "", ""};
-  const bool checked = result.image && result.outcome != ImageOutcome::kNotChecked;
+  const bool checked = result.kind == ResultKind::kChecked;
   if (checked) cells[2] = kib(kibSizes(0, result.size).actual);
   if (checked && result.maxRomSize) {
     const KibSizes sizes = kibSizes(*result.maxRomSize, result.size);

@@ -64,6 +64,8 @@ class ReportWriter {
   // Something wrong with the run as a whole, which turns the verdict to "Error".
   virtual void runFinding(const std::string& /*finding*/) {}
   virtual const Error& failure() const = 0;
+  // It shows how long each image took to check.
+  virtual bool showsTimes() const { return false; }
   // Puts a file in place, or removes it when it failed; hands back why it
   // could not be put there.
   virtual Error commit() { return failure(); }

@@ -28,7 +28,7 @@ std::int64_t& failureCount(ImageCounts& counts, ImageOutcome failure) {
 }
 
 void count(ImageCounts& counts, const ImageResult& result) {
-  if (!result.swept) {
+  if (result.kind == ResultKind::kUnswept) {
     ++counts.notSwept;
     return;
   }
@@ -71,6 +71,8 @@ Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& sett
   if (opened.text) opened.writers.push_back(openTextWriter());
   if (verbose) opened.writers.push_back(openVerboseWriter());
   std::ranges::move(files, std::back_inserter(opened.writers));
+  opened.times =
+      std::ranges::any_of(opened.writers, [](const auto& writer) { return writer->showsTimes(); });
   return reports;
 }
 

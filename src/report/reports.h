@@ -19,7 +19,8 @@ struct Reports {
   // The text report on standard output, then -v's on standard error, then
   // the formats' in the order their files are put in place.
   ReportWriters writers;
-  bool text = false;  // the blocks and the verdict line go to standard output
+  bool text = false;   // the blocks and the verdict line go to standard output
+  bool times = false;  // a report shows how long each image took to check
   ImageCounts counts;
   // The entry whose problem ended the run, as reached, for the reports to
   // name beside a fatal report that may not.

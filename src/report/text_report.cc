@@ -70,11 +70,12 @@ std::string textBlock(const ImageResult& result) {
   std::string block;
   // Every line is appended in place: a sweep builds one block per image.
   block.reserve(kTypicalBlockSize);
-  if (result.problem) return result.started ? std::string(kOpeningRule) : block;
-  if (!result.image) return appendReasonLine(block, result);
+  if (result.kind == ResultKind::kPassedBy || result.kind == ResultKind::kUnswept) {
+    return appendReasonLine(block, result);
+  }
   block += kOpeningRule;
   appendTextLine(block, "ROM          : ", result.name);
-  if (result.outcome == ImageOutcome::kNotChecked) {
+  if (result.kind != ResultKind::kChecked) {
     appendReasonLine(block, result);
     block += kClosingRule;
     return block;
@@ -93,6 +94,10 @@ std::string textBlock(const ImageResult& result) {
   return block;
 }
 
+std::string_view stoppedText(const ImageResult& result) {
+  return result.kind == ResultKind::kCheckStopped ? kOpeningRule : "";
+}
+
 namespace {
 
 // The blocks on standard output as the images come, then the verdict line.
@@ -103,7 +108,7 @@ class TextReport final : public ReportWriter {
     show(result);
     if (!lost) lost = endReportBlock();
   }
-  void stoppedAt(const ImageResult& result) override { show(result); }
+  void stoppedAt(const ImageResult& result) override { remember(printOut(stoppedText(result))); }
   // The baseline's text, which may hold anything: never a control character
   // to the terminal.
   void gone(const std::vector<std::string_view>& paths, bool /*failing*/) override {

@@ -14,11 +14,13 @@ inline constexpr std::string_view kClosingRule = "------------------------------
 // Appends `text`, then spaces up to `width` characters; a longer text stays whole.
 void appendPadded(std::string& out, std::string_view text, std::size_t width);
 
-// The block of one image from its opening to its closing rule. A problem that
-// ends the run leaves the opening rule alone, once the image was started; a
-// result that stands in for one names the path and the reason, in a block
-// for an image, on a line of its own otherwise.
+// The block of one image from its opening to its closing rule. A result that
+// stands in for a problem names the path and the reason, in a block for an
+// image, on a line of its own otherwise.
 std::string textBlock(const ImageResult& result);
+// What is shown of a result whose problem ends the run, which the fatal line
+// then completes: the opening rule alone, once the image was sized.
+std::string_view stoppedText(const ImageResult& result);
 
 // The blocks, the lines of the run's findings and the verdict line on
 // standard output.
