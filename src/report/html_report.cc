@@ -74,7 +74,7 @@ std::string changeCell(const ImageResult& result, bool checked) {
 // An image that was not checked shows only its names, why, and no numbers.
 std::string row(const HtmlReport& report, const ImageResult& result) {
   const bool fits = result.outcome == ImageOutcome::kFits;
-  const bool checked = result.image && result.outcome != ImageOutcome::kNotChecked;
+  const bool checked = result.kind == ResultKind::kChecked;
   std::string line = std::string(R"(<tr class=")") + (fits ? "ok" : "bad") +
                      R"("><td class="word">)" + std::string(fits ? kCheck : kCross) +
                      std::string(outcomeWord(result.outcome)) + "</td><td>" +
@@ -274,13 +274,13 @@ void noteCatalogue(HtmlReport& report, const CatalogueOrigin& origin, const RomC
 }
 
 void addRow(HtmlReport& report, const ImageResult& result) {
-  if (!result.swept) {
+  if (result.kind == ResultKind::kUnswept) {
     const std::string& name = result.relativePath.empty() ? result.path : result.relativePath;
     spill(report, kNotSwept,
           "<li>" + code(name) + ": " + htmlText(failureSummary(result)) + "</li>");
     return;
   }
-  if (result.image && result.outcome != ImageOutcome::kNotChecked) addToMaps(report, result);
+  if (result.kind == ResultKind::kChecked) addToMaps(report, result);
   const bool fits = result.outcome == ImageOutcome::kFits;
   spill(report, fits ? kPassing : kFailing, row(report, result));
 }

@@ -148,6 +148,7 @@ ImageResult image(std::string relativePath, std::int64_t size,
                      .maxRomSize = 16384000,
                      .relativePath = std::move(relativePath),
                      .outcome = outcome};
+  if (outcome != ImageOutcome::kNotChecked) result.kind = ResultKind::kChecked;
   if (outcome != ImageOutcome::kFits) result.failures = {outcome};
   return result;
 }
@@ -172,7 +173,7 @@ TEST_F(HtmlPage, PutsTheFailingRowsFirstInBlocksOfATable) {
                          fails ? ImageOutcome::kTooLarge : ImageOutcome::kFits));
   }
   ImageResult folder = image("locked", 0, ImageOutcome::kNotChecked);
-  folder.swept = folder.image = false;
+  folder.kind = ResultKind::kUnswept;
   folder.failures.clear();
   folder.reason = "Permission denied";
   addRow(report, folder);
