@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -74,3 +75,14 @@ constexpr std::string_view keyName(const Field& field) {
   }
   return {};
 }
+
+// The partitions that take their room of the flash before the image, in the
+// order the flash is laid out; the image may have what is left.
+inline constexpr std::array<TextField, 7> kPartitionFields = {
+    &OstrelRomConfig::Bootloader,
+    &OstrelRomConfig::BootEnv,
+    &OstrelRomConfig::Config,
+    &OstrelRomConfig::Factory,
+    &OstrelRomConfig::Storage,
+    &OstrelRomConfig::RWFS,
+    &OstrelRomConfig::OtherPartitionTotal};

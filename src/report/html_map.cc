@@ -7,19 +7,7 @@
 #include "catalogue/size_text.h"
 #include "report/html_text.h"
 
-const std::array<const char*, ProductMap::kPartitions> kPartitionNames = {
-    "Bootloader", "BootEnv", "Config", "Factory", "Storage", "RWFS", "OtherPartitionTotal"};
-
 namespace {
-
-constexpr std::array<TextField, ProductMap::kPartitions> kPartitionFields = {
-    &OstrelRomConfig::Bootloader,
-    &OstrelRomConfig::BootEnv,
-    &OstrelRomConfig::Config,
-    &OstrelRomConfig::Factory,
-    &OstrelRomConfig::Storage,
-    &OstrelRomConfig::RWFS,
-    &OstrelRomConfig::OtherPartitionTotal};
 
 // A size the catalogue may give as negative takes no room on the bar.
 std::int64_t drawn(std::int64_t size) { return std::max<std::int64_t>(size, 0); }
@@ -71,7 +59,8 @@ std::string strip(const ProductMap& map, const Geometry& geometry) {
     const std::int64_t size = area ? map.firmwareArea : map.partitions[at];
     if (drawn(size) == 0 && !area) continue;
     const std::string kind = area ? "area" : "p" + std::to_string(at);
-    const std::string name = area ? "firmware area (image maximum)" : kPartitionNames[at];
+    const std::string name =
+        area ? "firmware area (image maximum)" : std::string(keyName(kPartitionFields[at]));
     parts += rect(kind, x, drawn(size), name + ": " + exactly(size));
     legend.append(R"(<li><i class="sw )").append(kind).append(R"("></i>)").append(name);
     legend.append(" ").append(readableSize(size)).append("</li>");

@@ -20,7 +20,7 @@ struct MapImage {
 // A product's flash as the catalogue divides it: the partitions that are
 // not part of the image, in a fixed order, then what is left for it.
 struct ProductMap {
-  static constexpr std::size_t kPartitions = 7;
+  static constexpr std::size_t kPartitions = kPartitionFields.size();
   static constexpr std::size_t kImagesShown = 8;
   std::string productId;
   std::array<std::int64_t, kPartitions> partitions{};
@@ -31,9 +31,6 @@ struct ProductMap {
   // still draws a map a person can read, and the table has them all.
   std::vector<MapImage> fullest;
 };
-
-// The partition names in the order the map shows them.
-extern const std::array<const char*, ProductMap::kPartitions> kPartitionNames;
 
 ProductMap productMap(const OstrelRomConfig& product);
 void addToMap(ProductMap& map, MapImage image);
