@@ -8,6 +8,7 @@
 #include "report/html_text.h"
 #include "report/markdown_report.h"
 #include "report/spill_lines.h"
+#include "report/spilled_writer.h"
 #include "report/version.h"
 #include "report/wording.h"
 
@@ -324,33 +325,13 @@ Error refinishHtml(HtmlReport& report, const ImageCounts& counts, Verdict verdic
 
 namespace {
 
-class HtmlWriter final : public FileReportWriter {
+class HtmlWriter final : public SpilledWriter<HtmlReport, finishHtml, refinishHtml> {
  public:
-  explicit HtmlWriter(HtmlReport report) : report(std::move(report)) {}
+  using SpilledWriter::SpilledWriter;
 
   void catalogueRead(const CatalogueRead& catalogue) override {
     noteCatalogue(report, catalogue.origin, catalogue.romConfigs, catalogue.findings);
   }
-  void add(const ImageResult& result) override { addRow(report, result); }
-  void gone(const std::vector<std::string_view>& paths, bool /*failing*/) override {
-    addGone(report, paths);
-  }
-  void runFinding(const std::string& finding) override { addRunFinding(report, finding); }
-  // Half a page is never put in place: the rows' spill failing loses it.
-  const Error& failure() const override {
-    return report.out.failed ? report.out.failed : report.spill.failed;
-  }
-
- private:
-  ReportFile& file() override { return report.out; }
-  const ReportFile& file() const override { return report.out; }
-  Error writeEnding(const Ending& ending, bool again) override {
-    const auto& [verdict, counts, problem, entry] = ending;
-    return again ? refinishHtml(report, counts, verdict, problem, entry)
-                 : finishHtml(report, counts, verdict, problem, entry);
-  }
-
-  HtmlReport report;
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/utf8.h"
 #include "report/spill_lines.h"
+#include "report/spilled_writer.h"
 #include "report/wording.h"
 
 namespace {
@@ -285,35 +286,16 @@ Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdic
 
 namespace {
 
-class MarkdownWriter final : public FileReportWriter {
+class MarkdownWriter final
+    : public SpilledWriter<MarkdownReport, finishMarkdown, refinishMarkdown> {
  public:
-  explicit MarkdownWriter(MarkdownReport report) : report(std::move(report)) {}
+  using SpilledWriter::SpilledWriter;
 
   void catalogueRead(const CatalogueRead& catalogue) override {
     if (catalogue.findings) {
       addCatalogueFindings(report, catalogue.origin.path, *catalogue.findings);
     }
   }
-  void add(const ImageResult& result) override { addRow(report, result); }
-  void gone(const std::vector<std::string_view>& paths, bool /*failing*/) override {
-    addGone(report, paths);
-  }
-  void runFinding(const std::string& finding) override { addRunFinding(report, finding); }
-  // Half a summary is never put in place: the rows' spill failing loses it.
-  const Error& failure() const override {
-    return report.out.failed ? report.out.failed : report.spill.failed;
-  }
-
- private:
-  ReportFile& file() override { return report.out; }
-  const ReportFile& file() const override { return report.out; }
-  Error writeEnding(const Ending& ending, bool again) override {
-    const auto& [verdict, counts, problem, entry] = ending;
-    return again ? refinishMarkdown(report, counts, verdict, problem, entry)
-                 : finishMarkdown(report, counts, verdict, problem, entry);
-  }
-
-  MarkdownReport report;
 };
 
 }  // namespace
