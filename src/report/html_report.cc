@@ -311,16 +311,7 @@ Error finishHtml(HtmlReport& report, const ImageCounts& counts, Verdict verdict,
 
 Error refinishHtml(HtmlReport& report, const ImageCounts& counts, Verdict verdict,
                    const Error& problem, const std::string& entry) {
-  Result<ReportFile> again = reopenReportFile(report.out);
-  if (again.error) return again.error;
-  writeReport(again.value, top(report, counts, verdict, problem, entry));
-  const std::int64_t headingEnd = again.value.written;
-  if (Error error = copyReport(again.value, report.out, report.headingEnd, report.out.written)) {
-    return error;
-  }
-  report.out = std::move(again.value);
-  report.headingEnd = headingEnd;
-  return endReportFile(report.out);
+  return rewriteHead(report.out, report.headingEnd, top(report, counts, verdict, problem, entry));
 }
 
 namespace {

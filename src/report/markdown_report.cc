@@ -272,16 +272,7 @@ Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict 
 
 Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
                        const Error& problem, const std::string& entry) {
-  Result<ReportFile> again = reopenReportFile(report.out);
-  if (again.error) return again.error;
-  writeReport(again.value, heading(counts, verdict, problem, entry));
-  const std::int64_t headingEnd = again.value.written;
-  if (Error error = copyReport(again.value, report.out, report.headingEnd, report.out.written)) {
-    return error;
-  }
-  report.out = std::move(again.value);
-  report.headingEnd = headingEnd;
-  return endReportFile(report.out);
+  return rewriteHead(report.out, report.headingEnd, heading(counts, verdict, problem, entry));
 }
 
 namespace {

@@ -154,6 +154,17 @@ Error copyReport(ReportFile& report, ReportFile& earlier, std::int64_t from, std
   return report.failed;
 }
 
+Error rewriteHead(ReportFile& report, std::int64_t& headEnd, std::string_view head) {
+  Result<ReportFile> again = reopenReportFile(report);
+  if (again.error) return again.error;
+  writeReport(again.value, head);
+  const std::int64_t newHeadEnd = again.value.written;
+  if (Error error = copyReport(again.value, report, headEnd, report.written)) return error;
+  report = std::move(again.value);
+  headEnd = newHeadEnd;
+  return endReportFile(report);
+}
+
 void discardReportFile(ReportFile& report) {
   if (isOpen(report)) platform::discard(report.file);
 }

@@ -48,5 +48,8 @@ Error commitReportFile(ReportFile& report);
 Result<ReportFile> reopenReportFile(const ReportFile& earlier);
 // Appends bytes [from, to) of what `earlier` wrote, read back from its file.
 Error copyReport(ReportFile& report, ReportFile& earlier, std::int64_t from, std::int64_t to);
+// Writes the report again, `head` in place of its first `headEnd` bytes and
+// the rest copied as written; `headEnd` becomes the end of the new head.
+Error rewriteHead(ReportFile& report, std::int64_t& headEnd, std::string_view head);
 // Removes the file, written or not.
 void discardReportFile(ReportFile& report);
