@@ -7,8 +7,13 @@ add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 
 # Test code is most of what each preset compiles, and runs as fast
 # unoptimized, its time being the program's: built at -O0, every preset's
-# build takes a third less.
+# build takes a third less. The address sanitizer watches the program and
+# the layers, not the tests' own code, which it would only make slower to
+# build; the thread sanitizer must see every access to what threads share.
 set(TEST_COMPILE_OPTIONS -O0)
+if(SANITIZE)
+  list(APPEND TEST_COMPILE_OPTIONS -fno-sanitize=all)
+endif()
 target_compile_options(gtest PRIVATE ${TEST_COMPILE_OPTIONS})
 target_compile_options(gtest_main PRIVATE ${TEST_COMPILE_OPTIONS})
 set(TEST_LINK_OPTIONS)
@@ -105,6 +110,12 @@ add_executable(e2e_tests
 )
 target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
 target_compile_options(e2e_tests PRIVATE ${TEST_COMPILE_OPTIONS})
+# The tests skip what a sanitized program cannot do, whatever their own build.
+if(SANITIZE OR SANITIZE_THREAD)
+  target_compile_definitions(e2e_tests PRIVATE PROGRAM_SANITIZED=1)
+else()
+  target_compile_definitions(e2e_tests PRIVATE PROGRAM_SANITIZED=0)
+endif()
 target_include_directories(e2e_tests SYSTEM PRIVATE ${JSON_INCLUDE_DIR})
 target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
 if(WIN32)
