@@ -5,6 +5,17 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
+# Test code is most of what each preset compiles, and runs as fast
+# unoptimized, its time being the program's: built at -O0, every preset's
+# build takes a third less. The address sanitizer watches the program and
+# the layers, not the tests' own code, which it would only make slower to
+# build; the thread sanitizer must see every access to what threads share.
+set(TEST_COMPILE_OPTIONS -O0)
+if(SANITIZE)
+  list(APPEND TEST_COMPILE_OPTIONS -fno-sanitize=all)
+endif()
+target_compile_options(gtest PRIVATE ${TEST_COMPILE_OPTIONS})
+target_compile_options(gtest_main PRIVATE ${TEST_COMPILE_OPTIONS})
 set(TEST_LINK_OPTIONS)
 if(WIN32)
   set(TEST_LINK_OPTIONS -static)
@@ -24,6 +35,7 @@ function(add_unit_tests layer)
   endif()
   add_executable(${layer}_tests ${ARGN})
   target_link_libraries(${layer}_tests PRIVATE ${layer} GTest::gtest_main)
+  target_compile_options(${layer}_tests PRIVATE ${TEST_COMPILE_OPTIONS})
   target_link_options(${layer}_tests PRIVATE ${TEST_LINK_OPTIONS})
   set(UNIT_TESTS ${UNIT_TESTS} ${layer}_tests PARENT_SCOPE)
 endfunction()
@@ -60,13 +72,15 @@ add_unit_tests(image
   src/image/image_list_test.cc
 )
 add_unit_tests(report
-  src/report/baseline_test.cc
+  src/report/html_report_test.cc
+  src/report/json_baseline_test.cc
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
   src/report/name_hex_test.cc
+  src/report/sarif_report_test.cc
   src/report/text_report_test.cc
 )
-add_unit_tests(checking src/options_test.cc)
+add_unit_tests(checking src/options_test.cc src/stages_test.cc)
 
 # The good image that -verify is tested on comes from the boot loader's own
 # image maker, so the checksums it holds owe nothing to this program. The
@@ -91,11 +105,19 @@ add_executable(e2e_tests
   tests/e2e_bad_input_test.cc
   tests/e2e_integrity_test.cc
   tests/e2e_reports_test.cc
+  tests/e2e_sarif_test.cc
   tests/fixture.cc
   tests/e2e_${PLATFORM_SIDE}_test.cc
   tests/process-${PLATFORM_SIDE}.cc
 )
 target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
+target_compile_options(e2e_tests PRIVATE ${TEST_COMPILE_OPTIONS})
+# The tests skip what a sanitized program cannot do, whatever their own build.
+if(SANITIZE OR SANITIZE_THREAD)
+  target_compile_definitions(e2e_tests PRIVATE PROGRAM_SANITIZED=1)
+else()
+  target_compile_definitions(e2e_tests PRIVATE PROGRAM_SANITIZED=0)
+endif()
 target_include_directories(e2e_tests SYSTEM PRIVATE ${JSON_INCLUDE_DIR})
 target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
 if(WIN32)
@@ -167,6 +189,19 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
                    ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json
                    ${CMAKE_CURRENT_SOURCE_DIR}/tests/gh_stand_in.sh)
+  # The -html page in a real browser, Debian's headless Chromium driven by
+  # python3-selenium, which only the system's own python3 imports; the
+  # screenshots it takes stay in the build folder for a person to look at.
+  # Once is enough: the page is the same whatever the build.
+  if(NOT SANITIZE)
+    add_test(NAME html-browser
+             COMMAND ${SYSTEM_PYTHON3} ${CMAKE_CURRENT_SOURCE_DIR}/tests/html_browser_test.py
+                     $<TARGET_FILE:rom-size-validator>
+                     ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
+                     ${CMAKE_CURRENT_SOURCE_DIR}/examples/products.json
+                     ${CMAKE_BINARY_DIR}/html-browser)
+    set_tests_properties(html-browser PROPERTIES TIMEOUT 300)
+  endif()
   add_test(NAME layer-includes
            COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/layer_includes_test.sh
                    ${CMAKE_CURRENT_SOURCE_DIR}/src ${LAYERS})
@@ -182,6 +217,18 @@ if(NOT CMAKE_CROSSCOMPILING)
                    ${CMAKE_CURRENT_SOURCE_DIR}/package/readme-txt.awk
                    ${CMAKE_CURRENT_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/readme-txt
                    $<TARGET_FILE:rom-size-validator>)
+endif()
+# The SARIF log as the SARIF Multitool validates it, GitHub's rules beside
+# SARIF's. The multitool, a self-contained Linux program, comes from npm into
+# the build on the first run; the program it reads is the same on every build.
+if(NOT CMAKE_CROSSCOMPILING AND NOT SANITIZE)
+  find_program(NPM npm REQUIRED)
+  add_test(NAME sarif-validate
+           COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/tests/sarif_validate_test.sh
+                   $<TARGET_FILE:rom-size-validator>
+                   ${CMAKE_CURRENT_SOURCE_DIR}/scripts/make-example-tree
+                   ${NPM} ${CMAKE_BINARY_DIR}/npm ${CMAKE_BINARY_DIR}/sarif-validate)
+  set_tests_properties(sarif-validate PROPERTIES TIMEOUT 600)
 endif()
 # Every end-to-end test again with images checked one at a time, which the
 # default checks many at once must never differ from.

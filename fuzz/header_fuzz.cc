@@ -15,6 +15,7 @@
 #include "image/validate_rom.h"
 #include "invariant.h"
 #include "report/text_report.h"
+#include "report/wording.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   invariant(headerBytes(header.value) == fileBytes, "the bytes are those the file holds");
   invariant(hasImageMagic(header.value.fields) == fileBytes.starts_with(kMagic),
             "the magic is 27 05 19 56 in file order");
-  const std::string id = productId(header.value.fields);
+  const std::string id(productId(header.value.fields));
   checkProductId(fileBytes, id);
 
   // Whether the product is known, its maximum, the image's size, its name.
@@ -127,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   checkPadding(name, 12);
   checkPadding(id, 12);
   const OstrelRomConfig* found = known ? &product : nullptr;
-  ImageResult result{.name = name, .productId = id, .size = imageSize, .started = true};
+  ImageResult result{
+      .kind = ResultKind::kChecked, .name = name, .productId = id, .size = imageSize};
   if (found) result.maxRomSize = found->MaxRomSize;
   result.outcome = sizeOutcome(result.maxRomSize, imageSize);
   checkReport(result, found);

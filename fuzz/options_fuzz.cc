@@ -27,8 +27,7 @@ std::vector<std::string> words(std::string_view input) {
 bool isParseError(std::string_view error) {
   constexpr std::string_view kStarts[] = {
       "flag provided but not defined: -", "flag needs an argument: -", "bad flag syntax: -",
-      "invalid boolean value \"",         "invalid value \"",          "unexpected argument: ",
-      "flag -max-growth needs -baseline"};
+      "invalid boolean value \"",         "invalid value \"",          "unexpected argument: "};
   return std::ranges::any_of(kStarts,
                              [&](std::string_view start) { return error.starts_with(start); });
 }
@@ -46,7 +45,7 @@ bool hasDefaultValue(const Options& options, const OptionSpec& spec) {
 }
 
 void checkParse(const ParsedCommandLine& parsed, std::span<const std::string> arguments) {
-  invariant(parsed.error.empty() || isParseError(parsed.error), "a parse error is one of seven");
+  invariant(parsed.error.empty() || isParseError(parsed.error), "a parse error is one of six");
   invariant(parsed.error.empty() || !parsed.helpRequested, "help is no error");
   const Options& options = parsed.options;
   for (const OptionSpec& spec : kOptionSpecs) {

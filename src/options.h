@@ -5,20 +5,22 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
+#include "catalogue/load_rom_configs.h"
 #include "image/budgets.h"
+#include "platform/error.h"
 #include "platform/glob.h"
+#include "report/report_formats.h"
 
 // The option values; an empty text counts as absent.
 struct Options {
   std::string romFile;              // -f
   std::string romDir;               // -d
   std::string productsPath;         // -c
-  std::string jsonPath;             // -json; "-" is standard output
-  std::string junitPath;            // -junit
-  std::string markdownPath;         // -markdown
+  ReportPaths reportPaths;          // -json, -junit, ...; "-" is standard output
   std::string baselinePath;         // -baseline
   std::string filesFrom;            // -files-from; "-" is standard input
   std::vector<Glob> exclude;        // -exclude, each time it is given
@@ -35,6 +37,8 @@ struct Options {
   int jobs = 0;                     // -j; 0: as many as keep the file system busy
   // -markdown-limit, in characters; 0: none
   std::int64_t markdownLimit = 65536;
+
+  bool operator==(const Options&) const = default;
 };
 
 using TextOption = std::string Options::*;
@@ -52,7 +56,8 @@ struct OptionSpec {
       value;
 };
 
-// In order of name, as the usage text lists them.
+// In order of name; the usage text lists them among the report formats'
+// options, kReportFormats.
 inline constexpr OptionSpec kOptionSpecs[] = {
     {"baseline",
      "a JSON report of an earlier run: each image's size is compared with the one of the same "
@@ -79,19 +84,11 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      "check at most this many images of a sweep at once, reported in the same order (1: one at "
      "a time; by default as many as keep the file system busy, up to 64)",
      &Options::jobs},
-    {"json", "also write a JSON report to this file (\"-\": standard output, in place of the text)",
-     &Options::jsonPath},
-    {"junit", "also write a JUnit XML report to this file (\"-\": standard output)",
-     &Options::junitPath},
     {"keep-going",
      "a file or directory of the sweep that cannot be checked is a failing result, and the "
      "sweep goes on",
      &Options::keepGoing},
     {"lint", "point out catalogue mistakes that loading accepts silently", &Options::lint},
-    {"markdown",
-     "also write a summary in GitHub-flavoured Markdown to this file, for a pull request or a CI "
-     "job's summary (\"-\": standard output, in place of the text)",
-     &Options::markdownPath},
     {"markdown-limit",
      "the summary keeps within this many characters, as a pull request's comment must: what "
      "went wrong first, then as many images that fit as there is room for, and a last line "
@@ -124,12 +121,49 @@ inline constexpr OptionSpec kOptionSpecs[] = {
     {"version", "print the version and exit", &Options::version},
 };
 
+// A text option's values in the order given, by the name the table knows it by.
+using GivenTexts = std::vector<std::pair<std::string_view, std::string>>;
+
 struct ParsedCommandLine {
   Options options;
+  GivenTexts texts;   // where the last value won, the earlier ones too
   std::string error;  // a parse error's message; empty when parsing succeeded
   bool helpRequested = false;
 };
 
-// `arguments` follow the program's own name.
+// Each option's value as the grammar takes it, whether or not the values make
+// sense together. `arguments` follow the program's own name.
 ParsedCommandLine parseCommandLine(std::span<const std::string> arguments);
 std::string usageText(std::string_view program);
+
+// What the run checks.
+enum class Mode {
+  kNamed,     // the -f image, then the images -files-from lists
+  kSweep,     // the tree under -d
+  kLintOnly,  // nothing but the catalogue, for -lint
+};
+
+// The options, checked against each other before any work starts.
+struct Configuration {
+  Options options;
+  // Why the command line asks for no run or for two at once: the run says so
+  // only once the catalogue has loaded, so that a broken catalogue is heard of
+  // first, whatever else is wrong.
+  Result<Mode> mode;
+
+  bool operator==(const Configuration&) const = default;
+};
+
+struct ConfiguredCommandLine {
+  Configuration configuration;
+  std::string error;  // an option error's message; empty when the options agree
+  bool helpRequested = false;
+};
+
+// The command line parsed, and its values checked against each other.
+ConfiguredCommandLine configure(std::span<const std::string> arguments);
+
+// A report put in place of a file the run reads would destroy it: the message
+// that refuses such a report, empty when there is none. It waits for the
+// catalogue in use to be known, which -version never looks for.
+std::string inputClash(const Options& options, const CatalogueOrigin& catalogue);

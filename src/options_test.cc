@@ -9,6 +9,10 @@
 
 namespace {
 
+using Arguments = std::vector<std::string>;
+
+Glob glob(std::string_view pattern) { return compileGlob(pattern).value; }
+
 struct Case {
   std::vector<std::string> arguments;
   Options expected;
@@ -38,8 +42,8 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-d", "dir", "--", "-x"}, {"", "dir", ""}, "unexpected argument: -x"},
       {{"-d", "dir", "--"}, {"", "dir", ""}, ""},
       {{"-d", "dir", "rest", "-x"}, {"", "dir", ""}, "unexpected argument: rest"},
-      {{"-json", "r.json", "--junit=r.xml"}, {.jsonPath = "r.json", .junitPath = "r.xml"}, ""},
-      {{"-markdown", "-"}, {.markdownPath = "-"}, ""},
+      {{"-json", "r.json", "--junit=r.xml"}, {.reportPaths = {"r.json", "r.xml", ""}}, ""},
+      {{"-markdown", "-"}, {.reportPaths = {"", "", "-"}}, ""},
       {{"-f", "a", "-strict", "-files-from", "-"},
        {.romFile = "a", .filesFrom = "-", .strict = true},
        ""},
@@ -118,12 +122,25 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
       {{"-max-growth=1.5", "-baseline", "b.json"},
        {},
        "invalid value \"1.5\" for flag -max-growth: " + kForms},
-      {{"-max-growth", "5%"}, {}, "flag -max-growth needs -baseline"},
-      // Only a run that asks for every check refuses to leave one unchecked.
+      // The grammar takes what the configuration then refuses.
+      {{"-max-growth", "5%"}, {.maxGrowth = Amount{"5", "%", 0, 500}}, ""},
+      {{"-min-free", "64K"}, {.minFree = Amount{"64", "KiB", 65536, 0}}, ""},
+      {{"--min-free=2.5%", "-min-free", "1.5MiB"},
+       {.minFree = Amount{"1.5", "MiB", 1572864, 0}},
+       ""},
+      {{"-baseline", "old.json", "-max-growth=64KB", "-d", "roms"},
+       {.romDir = "roms", .baselinePath = "old.json", .maxGrowth = Amount{"64", "KB", 64000, 0}},
+       ""},
+      {{"-files-from", "-", "-f", "a", "-files-from=list.txt"},
+       {.romFile = "a", .filesFrom = "list.txt"},
+       ""},
+      {{"-match", "*.img", "-exclude=old", "-d", "roms"},
+       {.romDir = "roms", .exclude = {glob("old")}, .match = {glob("*.img")}},
+       ""},
+      {{"-match", "out/*.img"}, {.match = {glob("out/*.img")}}, ""},
       {{"-strict", "-f", "big.trx", "-f", "small.trx"},
        {.romFile = "small.trx", .strict = true},
-       "flag -f given more than once with -strict (\"big.trx\", \"small.trx\"): only the last "
-       "would be checked"},
+       ""},
       {{"-d", "A", "--d=B", "-d", "C", "-gate"},
        {.romDir = "C",
         .gate = true,
@@ -131,38 +148,18 @@ TEST(ParseCommandLine, FollowsTheOptionGrammar) {
         .lint = true,
         .strict = true,
         .verify = true},
-       "flag -d given more than once with -strict (\"A\", \"B\", \"C\"): only the last would "
-       "be checked"},
-      {{"-f=", "-strict", "-f", "a.trx"}, {.romFile = "a.trx", .strict = true}, ""},
-      {{"-d", "A", "-d", "B", "-strict=false"}, {.romDir = "B"}, ""},
+       ""},
+      {{"-files-from", "list.txt", "-d", "dir", "-json", "-", "-junit", "-"},
+       {.romDir = "dir", .reportPaths = {"-", "-", ""}, .filesFrom = "list.txt"},
+       ""},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = parseCommandLine(c.arguments);
     const std::string where = ::testing::PrintToString(c.arguments);
     EXPECT_EQ(parsed.error, c.error) << where;
     EXPECT_EQ(parsed.helpRequested, c.help) << where;
-    EXPECT_EQ(parsed.options.romFile, c.expected.romFile) << where;
-    EXPECT_EQ(parsed.options.romDir, c.expected.romDir) << where;
-    EXPECT_EQ(parsed.options.productsPath, c.expected.productsPath) << where;
-    EXPECT_EQ(parsed.options.jsonPath, c.expected.jsonPath) << where;
-    EXPECT_EQ(parsed.options.junitPath, c.expected.junitPath) << where;
-    EXPECT_EQ(parsed.options.markdownPath, c.expected.markdownPath) << where;
-    EXPECT_EQ(parsed.options.gate, c.expected.gate) << where;
-    EXPECT_EQ(parsed.options.keepGoing, c.expected.keepGoing) << where;
-    EXPECT_EQ(parsed.options.lint, c.expected.lint) << where;
-    EXPECT_EQ(parsed.options.strict, c.expected.strict) << where;
-    EXPECT_EQ(parsed.options.verbose, c.expected.verbose) << where;
-    EXPECT_EQ(parsed.options.verify, c.expected.verify) << where;
-    EXPECT_EQ(parsed.options.version, c.expected.version) << where;
-    EXPECT_EQ(parsed.options.jobs, c.expected.jobs) << where;
-    EXPECT_EQ(parsed.options.markdownLimit, c.expected.markdownLimit) << where;
+    EXPECT_EQ(parsed.options, c.expected) << where;
   }
-}
-
-std::vector<std::string> patternsOf(const std::vector<Glob>& globs) {
-  std::vector<std::string> patterns;
-  for (const Glob& glob : globs) patterns.push_back(glob.pattern);
-  return patterns;
 }
 
 // Where the last value of other options wins, these gather every one.
@@ -172,17 +169,181 @@ TEST(ParseCommandLine, RepeatableOptionsKeepEachValueInOrder) {
       "-match=", "-d",    "roms",           "-exclude", "**/beta"};
   const ParsedCommandLine parsed = parseCommandLine(arguments);
   EXPECT_EQ(parsed.error, "");
-  EXPECT_EQ(patternsOf(parsed.options.match), (std::vector<std::string>{"*.img", "uImage"}));
-  EXPECT_EQ(patternsOf(parsed.options.exclude), (std::vector<std::string>{"old", "**/beta"}));
-  EXPECT_EQ(parsed.options.romDir, "roms");
+  EXPECT_EQ(parsed.options, (Options{.romDir = "roms",
+                                     .exclude = {glob("old"), glob("**/beta")},
+                                     .match = {glob("*.img"), glob("uImage")}}));
   EXPECT_TRUE(parseCommandLine(std::vector<std::string>{"-d", "roms"}).options.match.empty());
   EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-match", "fw[0-9.img"}).error,
             "invalid value \"fw[0-9.img\" for flag -match: a [ without its ]");
-  EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-match", "*.img", "-match=out/*.img"}).error,
-            "invalid value \"out/*.img\" for flag -match: a name holds no /; -exclude takes paths");
   EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-exclude=out/*.img"}).error, "");
   EXPECT_EQ(parseCommandLine(std::vector<std::string>{"-exclude=[z-a]"}).error,
             "invalid value \"[z-a]\" for flag -exclude: the range z-a runs backwards");
+}
+
+TEST(Configure, ChoosesWhatTheRunChecks) {
+  const Result<Mode> none{{}, {"invalid param..."}};
+  const Result<Mode> both{{}, {"invalid param...you can not specific both file and dir!"}};
+  const std::pair<Arguments, Configuration> cases[] = {
+      {{"-f", "a.trx"}, {{.romFile = "a.trx"}, {Mode::kNamed, {}}}},
+      {{"-files-from", "-"}, {{.filesFrom = "-"}, {Mode::kNamed, {}}}},
+      {{"-f", "a.trx", "-files-from=list.txt", "-lint"},
+       {{.romFile = "a.trx", .filesFrom = "list.txt", .lint = true}, {Mode::kNamed, {}}}},
+      {{"-d", "roms"}, {{.romDir = "roms"}, {Mode::kSweep, {}}}},
+      {{"-f=", "-d", "roms"}, {{.romDir = "roms"}, {Mode::kSweep, {}}}},
+      {{"-lint"}, {{.lint = true}, {Mode::kLintOnly, {}}}},
+      {{"-gate", "-c", "p.json"},
+       {{.productsPath = "p.json",
+         .gate = true,
+         .keepGoing = true,
+         .lint = true,
+         .strict = true,
+         .verify = true},
+        {Mode::kLintOnly, {}}}},
+      // Every budget and baseline option, as a release gate's sweep gives them.
+      {{"-d",
+        "roms",
+        "-baseline",
+        "old.json",
+        "-max-growth",
+        "5%",
+        "-min-free=64K",
+        "-match",
+        "*.img",
+        "-exclude",
+        "beta",
+        "-json",
+        "old.json",
+        "-markdown",
+        "-",
+        "-markdown-limit",
+        "1000",
+        "-j",
+        "4",
+        "-v"},
+       {{.romDir = "roms",
+         .reportPaths = {"old.json", "", "-"},
+         .baselinePath = "old.json",
+         .exclude = {glob("beta")},
+         .match = {glob("*.img")},
+         .maxGrowth = Amount{"5", "%", 0, 500},
+         .minFree = Amount{"64", "KiB", 65536, 0},
+         .verbose = true,
+         .jobs = 4,
+         .markdownLimit = 1000},
+        {Mode::kSweep, {}}}},
+      // Said only once the catalogue has loaded.
+      {{}, {{}, none}},
+      {{"-f=", "-d="}, {{}, none}},
+      {{"-lint=false", "-v"}, {{.verbose = true}, none}},
+      {{"-f", "a.trx", "-d", "roms"}, {{.romFile = "a.trx", .romDir = "roms"}, both}},
+      {{"-lint", "-f", "a.trx", "-d", "roms"},
+       {{.romFile = "a.trx", .romDir = "roms", .lint = true}, both}},
+  };
+  for (const auto& [arguments, expected] : cases) {
+    const ConfiguredCommandLine configured = configure(arguments);
+    const std::string where = ::testing::PrintToString(arguments);
+    EXPECT_EQ(configured.error, "") << where;
+    EXPECT_FALSE(configured.helpRequested) << where;
+    EXPECT_EQ(configured.configuration, expected) << where;
+  }
+}
+
+// The first that fails of the grammar, then of the options against each
+// other, in that order.
+TEST(Configure, RefusesOptionsThatDisagree) {
+  const std::string kFolderInMatch =
+      "invalid value \"out/*.img\" for flag -match: a name holds no /; -exclude takes paths";
+  const std::string kListAndSweep =
+      "flags -files-from and -d cannot be given together: check a list or sweep a directory";
+  const std::pair<Arguments, std::string> cases[] = {
+      {{"-files-from", "list.txt", "-d", "roms"}, kListAndSweep},
+      {{"-max-growth", "5%"}, "flag -max-growth needs -baseline"},
+      {{"-max-growth", "5%", "-baseline="}, "flag -max-growth needs -baseline"},
+      {{"-match", "*.img", "-match=out/*.img"}, kFolderInMatch},
+      // Only a run that asks for every check refuses to leave one unchecked.
+      {{"-strict", "-f", "big.trx", "-f", "small.trx"},
+       "flag -f given more than once with -strict (\"big.trx\", \"small.trx\"): only the last "
+       "would be checked"},
+      {{"-d", "A", "--d=B", "-d", "C", "-gate"},
+       "flag -d given more than once with -strict (\"A\", \"B\", \"C\"): only the last would "
+       "be checked"},
+      {{"-gate", "-files-from", "a.txt", "-files-from", "b.txt"},
+       "flag -files-from given more than once with -strict (\"a.txt\", \"b.txt\"): only the "
+       "last would be checked"},
+      {{"-f=", "-strict", "-f", "a.trx"}, ""},
+      {{"-d", "A", "-d", "B", "-strict=false"}, ""},
+      {{"-gate", "-strict=false", "-f", "a.trx", "-f", "b.trx"}, ""},
+      // Two reports in one file.
+      {{"-json", "-", "-junit", "-"}, "-json and -junit cannot both go to standard output"},
+      {{"-markdown", "-", "-junit", "-"}, "-junit and -markdown cannot both go to standard output"},
+      {{"-json", "r.json", "-markdown", "./r.json"},
+       "-json and -markdown name the same file: ./r.json"},
+      {{"-json", "-", "-junit", "r.xml", "-markdown", "-"},
+       "-json and -markdown cannot both go to standard output"},
+      {{"-json", "a/r.json", "-junit", "b/r.json"}, ""},
+      {{"-json", "-", "-junit", "-json"}, ""},
+      // Of two mistakes, the one the run has always named.
+      {{"-d", "roms", "stray", "-files-from", "list.txt"}, "unexpected argument: stray"},
+      {{"-max-growth", "5%", "-d", "roms", "-files-from", "list.txt"}, kListAndSweep},
+      {{"-match", "out/*.img", "-max-growth", "5%"}, "flag -max-growth needs -baseline"},
+      {{"-strict", "-f", "a", "-f", "b", "-match", "out/*.img"}, kFolderInMatch},
+      {{"-json", "-", "-junit", "-", "-strict", "-d", "A", "-d", "B"},
+       "flag -d given more than once with -strict (\"A\", \"B\"): only the last would be "
+       "checked"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const ConfiguredCommandLine configured = configure(arguments);
+    EXPECT_EQ(configured.error, error) << ::testing::PrintToString(arguments);
+  }
+}
+
+TEST(Configure, LeavesHelpUnchecked) {
+  const ConfiguredCommandLine configured =
+      configure(Arguments{"-files-from", "list.txt", "-d", "roms", "-h", "-json", "-"});
+  EXPECT_TRUE(configured.helpRequested);
+  EXPECT_EQ(configured.error, "");
+}
+
+TEST(InputClash, KeepsReportsOffTheFilesTheRunReads) {
+  struct Case {
+    Arguments arguments;
+    CatalogueOrigin catalogue;
+    std::string clash;
+  };
+  const CatalogueOrigin named{.path = "p.json", .foundBy = CatalogueSource::kOption};
+  const CatalogueOrigin beside{.path = "bin/products.json",
+                               .foundBy = CatalogueSource::kBesideProgram};
+  const Case cases[] = {
+      {{"-f", "fw.trx", "-json", "fw.trx"}, named, "-json and -f name the same file: fw.trx"},
+      {{"-f", "fw.trx", "-markdown", "./fw.trx"},
+       named,
+       "-markdown and -f name the same file: fw.trx"},
+      {{"-files-from", "list.txt", "-junit", "list.txt"},
+       named,
+       "-junit and -files-from name the same file: list.txt"},
+      {{"-baseline", "old.json", "-junit", "old.json"},
+       named,
+       "-junit and -baseline name the same file: old.json"},
+      {{"-json", "p.json"}, named, "-json and -c name the same file: p.json"},
+      {{"-markdown", "bin/products.json"},
+       beside,
+       "-markdown and the catalogue name the same file: bin/products.json"},
+      {{"-f", "fw.trx", "-json", "-", "-junit", "fw.trx"},
+       named,
+       "-junit and -f name the same file: fw.trx"},
+      // The JSON report brings the baseline up to date.
+      {{"-baseline", "old.json", "-json", "old.json"}, named, ""},
+      // A list on standard input, an image named "-": no file a report replaces.
+      {{"-files-from", "-", "-json", "./-"}, named, ""},
+      {{"-f", "-", "-json", "-"}, named, ""},
+      {{"-f", "fw.trx", "-json", "fw.json"}, named, ""},
+  };
+  for (const Case& c : cases) {
+    const ConfiguredCommandLine configured = configure(c.arguments);
+    ASSERT_EQ(configured.error, "");
+    EXPECT_EQ(inputClash(configured.configuration.options, c.catalogue), c.clash)
+        << ::testing::PrintToString(c.arguments);
+  }
 }
 
 TEST(UsageText, ListsTheOptionsByName) {

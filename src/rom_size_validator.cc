@@ -1,26 +1,24 @@
 #include "rom_size_validator.h"
 
 #include <algorithm>
-#include <array>
 #include <new>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "catalogue/lint_catalogue.h"
 #include "catalogue/load_rom_configs.h"
-#include "image/budgets.h"
 #include "image/image_list.h"
 #include "image/validate_rom.h"
 #include "image/validate_rom_dir.h"
 #include "options.h"
 #include "platform/console.h"
 #include "platform/platform.h"
-#include "report/baseline.h"
-#include "report/report_file.h"
+#include "report/json_baseline.h"
 #include "report/reports.h"
-#include "report/text_report.h"
 #include "report/version.h"
+#include "stages.h"
 
 namespace {
 
@@ -68,55 +66,8 @@ int endWithVerdict(Reports& reports, bool fits) {
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   std::vector<Error> unfinished = finishReports(reports, fits ? Verdict::kOk : Verdict::kError);
   if (!unfinished.empty()) return endWithProblems(reports, std::move(unfinished));
-  if (reports.text) printOut(fits ? "OK\n" : "Error\n");
   if (Error lost = flushOut()) return endWithProblem(reports, lost);
   return fits ? 0 : -1;
-}
-
-// What stands between the checks and the reports.
-struct Stages {
-  std::optional<Baseline> baseline;
-  Budgets budgets;
-};
-
-// Whether a result's budgets and text block depend on it alone, so that the
-// thread that checked it may make them: not against a baseline, which is
-// matched in sweep order, nor for a problem, which -keep-going may yet set
-// aside.
-bool readiedAhead(const Stages& stages, const ImageResult& result) {
-  return !stages.baseline && !result.problem;
-}
-
-ResultHook resultAhead(const Stages& stages, const Reports& reports) {
-  return [&stages, &reports](ImageResult& result) {
-    if (!readiedAhead(stages, result)) return;
-    applyBudgets(stages.budgets, result);
-    if (reports.text) result.textAhead = textBlock(result);
-  };
-}
-
-// Each result on its way from the checks to the reports meets the baseline,
-// then the budgets, which may measure growth since it, unless they were met
-// ahead. With `keepGoing`, a problem with one entry is that entry's result,
-// and the run goes on.
-ResultSink resultSink(Stages& stages, Reports& reports, bool keepGoing) {
-  return [&stages, &reports, keepGoing](ImageResult& result) {
-    const bool readied = readiedAhead(stages, result);
-    if (keepGoing) result.problem = {};
-    if (!readied) {
-      if (stages.baseline) compareWithBaseline(*stages.baseline, result);
-      applyBudgets(stages.budgets, result);
-    }
-    return reportResult(reports, result);
-  };
-}
-
-// For an image named on its own, readied on the same thread.
-ResultSink readiedSink(Stages& stages, Reports& reports, bool keepGoing) {
-  return [&stages, &reports, keepGoing](ImageResult& result) {
-    resultAhead(stages, reports)(result);
-    return resultSink(stages, reports, keepGoing)(result);
-  };
 }
 
 // What the run checked, as a finding about all of it names it.
@@ -142,11 +93,17 @@ Result<bool> reportGoneImages(const Options& options, const Stages& stages, Repo
                                                ", so nothing was compared with it")};
 }
 
+// A problem with an image of the sweep or of the list is that image's
+// result under -keep-going; the -f image's ends the run in any case.
+OnProblem onProblem(const Options& options) {
+  return options.keepGoing ? OnProblem::kSetAside : OnProblem::kEnd;
+}
+
 Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
                    const CheckSettings& settings, Stages& stages, Reports& reports) {
   const Result<SweepSummary> summary =
-      ValidateRomDir(options.romDir, romConfigs, settings, options.jobs,
-                     resultAhead(stages, reports), resultSink(stages, reports, options.keepGoing));
+      ValidateRomDir(options.romDir, romConfigs, settings, options.jobs, readyingAhead(stages),
+                     passingOn(stages, reports, onProblem(options)));
   if (summary.error) return {false, summary.error};
   if (options.strict && !summary.value.imageFound) {
     return {false, reportRunFinding(reports, "no image (" + imagePatternList(settings.names) +
@@ -159,11 +116,10 @@ Result<bool> sweep(const Options& options, const RomConfigs& romConfigs,
 // as fatal as the -f image, unless the run goes on past such problems.
 Result<bool> checkListed(const Options& options, const std::vector<std::string>& paths,
                          const RomConfigs& romConfigs, const CheckSettings& settings,
-                         Stages& stages, Reports& reports) {
+                         const ResultSink& inTurn, Reports& reports) {
   bool allFit = true;
   for (const std::string& path : paths) {
-    Result<bool> fits = validateListedRom(path, romConfigs, settings,
-                                          readiedSink(stages, reports, options.keepGoing));
+    Result<bool> fits = validateListedRom(path, romConfigs, settings, inTurn);
     if (fits.error) return fits;
     allFit = allFit && fits.value;
   }
@@ -179,51 +135,53 @@ Result<bool> checkListed(const Options& options, const std::vector<std::string>&
 // The file -f names is the argument itself: its problems stay fatal.
 Result<bool> checkNamed(const Options& options, const RomConfigs& romConfigs,
                         const CheckSettings& settings, Stages& stages, Reports& reports) {
+  const ResultSink named = passingOn(stages, reports, OnProblem::kEnd);
+  const ResultSink inTurn = passingOn(stages, reports, onProblem(options));
   Result<std::vector<std::string>> listed;
   if (!options.filesFrom.empty()) listed = readImageList(options.filesFrom);
   if (listed.error) return {false, listed.error};
   Result<bool> fits{true, {}};
-  if (!options.romFile.empty()) {
-    fits = validateRom(options.romFile, romConfigs, settings, readiedSink(stages, reports, false));
-  }
+  if (!options.romFile.empty()) fits = validateRom(options.romFile, romConfigs, settings, named);
   if (fits.error || options.filesFrom.empty()) return fits;
   const Result<bool> listedFit =
-      checkListed(options, listed.value, romConfigs, settings, stages, reports);
+      checkListed(options, listed.value, romConfigs, settings, inTurn, reports);
   return {fits.value && listedFit.value, listedFit.error};
 }
 
 // With -lint alone the findings are the text report; beside images they come
 // first, on the stream that does not carry the blocks.
-Result<bool> runMode(const Options& options, const Result<LoadedCatalogue>& catalogue,
+Result<bool> runMode(const Configuration& configuration, const Result<LoadedCatalogue>& catalogue,
                      const std::string& findingText, Stages& stages, Reports& reports) {
-  const bool noImages =
-      options.romFile.empty() && options.romDir.empty() && options.filesFrom.empty();
-  if (noImages && !options.lint) return {false, {"invalid param..."}};
-  if (!options.romFile.empty() && !options.romDir.empty()) {
-    return {false, {"invalid param...you can not specific both file and dir!"}};
-  }
-  if (noImages && reports.text) {
+  const Options& options = configuration.options;
+  const Result<Mode>& mode = configuration.mode;
+  if (mode.error) return {false, mode.error};
+  const bool lintOnly = mode.value == Mode::kLintOnly;
+  if (lintOnly && reports.text) {
     if (Error lost = printOut(findingText)) return {false, lost};
   } else if (!findingText.empty()) {
     printErr(findingText);
   }
-  if (noImages) return {findingText.empty(), {}};
+  if (lintOnly) return {findingText.empty(), {}};
   // Whatever -lint found in it, the images need a catalogue that loads.
   if (catalogue.error) return {false, catalogue.error};
   const RomConfigs& romConfigs = catalogue.value.romConfigs;
   const CheckSettings settings{.verify = options.verify,
                                .strict = options.strict,
+                               .timed = reports.times,
                                .names = {.images = options.match, .excluded = options.exclude}};
-  Result<bool> fits = options.romDir.empty()
-                          ? checkNamed(options, romConfigs, settings, stages, reports)
-                          : sweep(options, romConfigs, settings, stages, reports);
+  Result<bool> fits = mode.value == Mode::kSweep
+                          ? sweep(options, romConfigs, settings, stages, reports)
+                          : checkNamed(options, romConfigs, settings, stages, reports);
   if (fits.error) return fits;
   const Result<bool> complete = reportGoneImages(options, stages, reports);
   return {fits.value && complete.value && findingText.empty(), complete.error};
 }
 
-Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Reports& reports) {
-  Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth}};
+Result<bool> check(const Configuration& configuration, Result<FoundCatalogue>& found,
+                   Reports& reports) {
+  const Options& options = configuration.options;
+  Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth},
+                .textBlocks = reports.text};
   if (!options.baselinePath.empty()) {
     Result<Baseline> baseline = readBaseline(options.baselinePath);
     if (baseline.error) return {false, baseline.error};
@@ -242,17 +200,18 @@ Result<bool> check(const Options& options, Result<FoundCatalogue>& found, Report
   }
   std::optional<std::vector<Finding>> findings;
   if (options.lint) findings = lintCatalogue(catalogue.value.parsed);
-  noteCatalogue(reports, origin, catalogue.value.romConfigs.size(), findings);
+  noteCatalogue(reports, origin, catalogue.value.romConfigs, findings);
   const std::string findingText = findings ? findingLines(origin.path, *findings) : "";
-  return runMode(options, catalogue, findingText, stages, reports);
+  return runMode(configuration, catalogue, findingText, stages, reports);
 }
 
 // Memory that runs out while checking, or while ending, ends the run like
 // any other problem; what was held is free again once it has unwound.
-int checkAndReport(const Options& options, Result<FoundCatalogue>& catalogue, Reports& reports) {
+int checkAndReport(const Configuration& configuration, Result<FoundCatalogue>& catalogue,
+                   Reports& reports) {
   Result<bool> fits;
   try {
-    fits = check(options, catalogue, reports);
+    fits = check(configuration, catalogue, reports);
   } catch (const std::bad_alloc&) {
     fits = {false, {std::string(kOutOfMemory)}};
   }
@@ -269,70 +228,18 @@ int optionError(const std::string& program, const std::string& error) {
   return kOptionErrorStatus;
 }
 
-// Two reports in one file would leave neither readable.
-std::string reportClash(std::string_view flagA, const std::string& pathA, std::string_view flagB,
-                        const std::string& pathB) {
-  if (pathA.empty() || pathB.empty()) return "";
-  const std::string both = std::string(flagA) + " and " + std::string(flagB);
-  if (pathA == "-" && pathB == "-") return both + " cannot both go to standard output";
-  if (pathA == "-" || pathB == "-" || !nameOneFile(pathA, pathB)) return "";
-  return both + " name the same file: " + pathB;
-}
-
-using NamedPath = std::pair<std::string_view, const std::string*>;
-
-std::array<NamedPath, 3> reportPaths(const Options& options) {
-  return {{{"-json", &options.jsonPath},
-           {"-junit", &options.junitPath},
-           {"-markdown", &options.markdownPath}}};
-}
-
-std::string reportClash(const Options& options) {
-  const std::array<NamedPath, 3> reports = reportPaths(options);
-  for (const auto* a = reports.begin(); a != reports.end(); ++a) {
-    for (const auto* b = a + 1; b != reports.end(); ++b) {
-      std::string clash = reportClash(a->first, *a->second, b->first, *b->second);
-      if (!clash.empty()) return clash;
-    }
-  }
-  return "";
-}
-
-// A report put in place of a file the run reads would destroy it. The JSON
-// report may take the place of the baseline, to bring it up to date: the
-// baseline is read whole before any report is put in place.
-std::string inputClash(const Options& options, const CatalogueOrigin& catalogue) {
-  const bool named = catalogue.foundBy == CatalogueSource::kOption;
-  // A list on standard input is no file that a report could take the place of.
-  const std::string noFile;
-  const NamedPath inputs[] = {
-      {"-f", &options.romFile},
-      {"-files-from", options.filesFrom == "-" ? &noFile : &options.filesFrom},
-      {"-baseline", &options.baselinePath},
-      {named ? "-c" : "the catalogue", &catalogue.path}};
-  for (const auto& [report, path] : reportPaths(options)) {
-    if (path->empty() || *path == "-") continue;
-    for (const auto& [input, inputPath] : inputs) {
-      if (inputPath->empty() || (report == "-json" && input == "-baseline")) continue;
-      if (nameOneFile(*path, *inputPath)) {
-        return std::string(report) + " and " + std::string(input) +
-               " name the same file: " + *inputPath;
-      }
-    }
-  }
-  return "";
-}
-
 int run(std::span<const std::string> arguments) {
   const std::string program = arguments.empty() ? "" : arguments.front();
-  ParsedCommandLine parsed = parseCommandLine(arguments.empty() ? arguments : arguments.subspan(1));
-  if (parsed.helpRequested || !parsed.error.empty()) return optionError(program, parsed.error);
-  const Options& options = parsed.options;
-  if (const std::string clash = reportClash(options); !clash.empty()) {
-    return optionError(program, clash);
+  const ConfiguredCommandLine configured =
+      configure(arguments.empty() ? arguments : arguments.subspan(1));
+  if (configured.helpRequested || !configured.error.empty()) {
+    return optionError(program, configured.error);
   }
+  const Options& options = configured.configuration.options;
   if (options.version) {
-    printOut("rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n");
+    const std::string version =
+        "rom-size-validator " + std::string(kToolVersion) + " (" + kToolPlatform + ")\n";
+    if (Error lost = printOut(version)) return endFatally({lost});
     return endDelivered(0);
   }
   // The catalogue in use is known once it has been looked for, before any
@@ -341,10 +248,14 @@ int run(std::span<const std::string> arguments) {
   if (const std::string clash = inputClash(options, catalogue.value.origin); !clash.empty()) {
     return optionError(program, clash);
   }
-  Result<Reports> reports = openReports(options.jsonPath, options.junitPath, options.markdownPath,
-                                        options.markdownLimit, options.verbose);
+  const ReportSettings settings{
+      .markdownLimit = options.markdownLimit,
+      .arguments = {arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()},
+      .baselinePath = options.baselinePath,
+      .minFree = options.minFree};
+  Result<Reports> reports = openReports(options.reportPaths, settings, options.verbose);
   if (reports.error) return endFatally({reports.error});
-  return checkAndReport(options, catalogue, reports.value);
+  return checkAndReport(configured.configuration, catalogue, reports.value);
 }
 
 }  // namespace
@@ -354,8 +265,9 @@ int runTool(std::span<const std::string> arguments) {
   try {
     return run(arguments);
   } catch (const std::bad_alloc&) {
-    // Whatever was held has been given back on the way here.
-    platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
+    // Whatever was held has been given back on the way here; nowhere is
+    // left to report a loss of standard error itself.
+    std::ignore = platform::writeStream(platform::Stream::kErr, fatalLine(kOutOfMemory));
     return kFatalStatus;
   }
 }

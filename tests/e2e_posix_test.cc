@@ -167,7 +167,7 @@ TEST_F(PosixEndToEnd, EndlessCatalogueIsRefusedAtOnce) {
 // reach. The sanitizers reserve terabytes of shadow memory up front, so only
 // a plain build can run under such a limit.
 TEST_F(PosixEndToEnd, SmallCatalogueIsReadUnderAnAddressSpaceLimit) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
 #endif
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
@@ -241,7 +241,7 @@ TEST_F(PosixEndToEnd, KeepGoingNamesWhatWasFoundAndSweepsOn) {
 // open at once, change nothing: each image they could not open is checked
 // again in its turn, as one image at a time checks it.
 TEST_F(PosixEndToEnd, OpenFileLimitChangesNoResult) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtimes neither run under strace nor within 12 open files";
 #endif
   for (int n = 0; n < 150; ++n) {
@@ -292,7 +292,7 @@ std::vector<std::string> withThreeReports(const fs::path& dir, std::vector<std::
 // images is opened again once the results before it are reported: each
 // folder is swept as one image at a time sweeps it.
 TEST_F(PosixEndToEnd, OpenFileLimitChangesNoFolder) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtimes need more than 11 open files";
 #endif
   const std::string expected = writeFittingTree(dir / "roms", 4, 50, 0);
@@ -429,7 +429,7 @@ TEST_F(PosixEndToEnd, ReadErrorAfterOpeningIsFatal) {
 // and finished reports, never an abort. A catalogue larger than the memory
 // left is read into memory whole.
 TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
 #endif
   writeFile(dir / "products.json", "[");
@@ -568,8 +568,8 @@ TEST_F(PosixEndToEnd, ReportsOfARunWhoseOutputIsLostSayFatal) {
 // just fits stands for a disk that fills up at that moment.
 TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
   for (int n = 0; n < 60; ++n) writeImage(dir / "r" / (std::to_string(n) + ".trx"), "DEMO-1", 5000);
-  const std::vector<std::string> arguments{"-c",    catalogue(), "-d",        "r",
-                                           "-json", "r.json",    "-markdown", "r.md"};
+  const std::vector<std::string> arguments{"-c",     catalogue(), "-d",      "r",         "-json",
+                                           "r.json", "-sarif",    "r.sarif", "-markdown", "r.md"};
   ASSERT_EQ(run(arguments).status, 0);
   const std::string text = contentOf(utf8(standardOutput));
   const std::string blocks = text.substr(0, text.size() - 3);
@@ -578,6 +578,7 @@ TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
   const auto limit = blocks.size();
   ASSERT_LT(fs::file_size(dir / "r.json"), limit);
   ASSERT_LT(fs::file_size(dir / "r.md"), limit);
+  ASSERT_LT(fs::file_size(dir / "r.sarif"), limit);
   const Outcome outcome = runThrough(
       "/bin/bash",
       {"-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(limit) + " \"$@\"", "bash"},
@@ -594,6 +595,9 @@ TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
   EXPECT_EQ(nlohmann::json::parse(contentOf(utf8(dir / "r.json")))["images"].size(), 60u);
   const std::string summary = contentOf(utf8(dir / "r.md"));
   EXPECT_NE(summary.find("| `59.trx` |"), std::string::npos) << summary;
+  const nlohmann::json sarif = nlohmann::json::parse(contentOf(utf8(dir / "r.sarif")))["runs"][0];
+  EXPECT_EQ(sarif["properties"]["verdict"], "fatal");
+  EXPECT_EQ(sarif["invocations"][0]["toolExecutionNotifications"][0]["message"]["text"], lost);
   EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
 }
 
@@ -601,7 +605,7 @@ TEST_F(PosixEndToEnd, ReportsInPlaceSayFatalWhenTheVerdictLineIsLost) {
 // as when another program holds the older one) leaves the older report, and
 // every other report says the run was fatal, whether already in place or not.
 TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceHasTheOthersSayFatal) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
 #endif
   writeImage(dir / "r" / "fw.trx", "DEMO-1", 14680064);
@@ -629,7 +633,7 @@ TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceHasTheOthersSayFatal) {
 // some megabytes is never copied whole. Whatever limit the run meets, it
 // ends with its verdict or fatally, never without its reports.
 TEST_F(PosixEndToEnd, MemoryThatRunsOutWhileFinishingLeavesFatalReports) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "a sanitized program cannot start under an address-space limit";
 #endif
   // Each test case names its folder, 3000 bytes long.
@@ -713,7 +717,7 @@ kill -$4 $run; kill -"$1" $run; wait $run; status=$?; kill $writer; echo "status
 // already: strace counts the opens up to the one that makes it, then sends
 // SIGTERM as that open returns.
 TEST_F(PosixEndToEnd, SignalAsTheTemporaryFileIsMadeLeavesNoFile) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
 #endif
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);
@@ -845,7 +849,7 @@ TEST_F(PosixEndToEnd, LinkPlantedInTheTemporaryFolderLeadsNowhere) {
 // and the run ends naming it as given. The other report, here on standard
 // output, says why.
 TEST_F(PosixEndToEnd, ReportWriteThatFailsOnceLeavesTheOlderReport) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers' own writes would fail in place of the report's";
 #endif
   for (int n = 0; n < 400; ++n) {
@@ -874,7 +878,7 @@ TEST_F(PosixEndToEnd, ReportWriteThatFailsOnceLeavesTheOlderReport) {
 // its close or its rename fails. The older report then stays, and the
 // temporary file goes.
 TEST_F(PosixEndToEnd, ReportThatCannotBePutInPlaceLeavesNoTemporaryFile) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers' runtimes do not run under strace";
 #endif
   writeImage(dir / "fw.trx", "DEMO-1", 14680064);

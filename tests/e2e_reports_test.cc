@@ -106,23 +106,29 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
     std::string message;
     std::string inMarkdown;  // "**The run ended early:** " and what follows
     std::size_t images;
+    std::string inHtml;  // what follows "<b>The run ended early:</b> "
   };
 #ifdef _WIN32
   const Case cases[] = {
-      {"roms", R"(roms\b\fw.trx)", "EOF", R"(EOF (at roms\\b\\fw\.trx))", 1},
+      {"roms", R"(roms\b\fw.trx)", "EOF", R"(EOF (at roms\\b\\fw\.trx))", 1,
+       R"(EOF (at <code>roms\b\fw.trx</code>))"},
       {"roms/c", R"(roms/c\fw.trx)", "file [fw.trx] is not a valid ostrel firmware.",
-       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\\fw\.trx))", 0},
+       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\\fw\.trx))", 0,
+       R"(file [fw.trx] is not a valid ostrel firmware. (at <code>roms/c\fw.trx</code>))"},
   };
 #else
   const Case cases[] = {
-      {"roms", "roms/b/fw.trx", "EOF", R"(EOF (at roms\/b\/fw\.trx))", 1},
+      {"roms", "roms/b/fw.trx", "EOF", R"(EOF (at roms\/b\/fw\.trx))", 1,
+       "EOF (at <code>roms/b/fw.trx</code>)"},
       {"roms/c", "roms/c/fw.trx", "file [fw.trx] is not a valid ostrel firmware.",
-       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\/fw\.trx))", 0},
+       R"(file \[fw\.trx\] is not a valid ostrel firmware\. (at roms\/c\/fw\.trx))", 0,
+       "file [fw.trx] is not a valid ostrel firmware. (at <code>roms/c/fw.trx</code>)"},
   };
 #endif
   for (const Case& c : cases) {
-    const Outcome outcome = run({"-v", "-c", products, "-d", c.tree, "-json", "report.json",
-                                 "-junit", "report.xml", "-markdown", "summary.md"});
+    const Outcome outcome =
+        run({"-v", "-c", products, "-d", c.tree, "-json", "report.json", "-junit", "report.xml",
+             "-markdown", "summary.md", "-html", "page.html"});
     const std::string stopped = "stopped at: " + c.entry + "\n";
     ASSERT_TRUE(outcome.err.find(stopped) != std::string::npos) << outcome.err;
     EXPECT_EQ(fatalMessage(outcome.err.substr(outcome.err.find(stopped) + stopped.size())),
@@ -142,6 +148,10 @@ TEST_F(Reports, FatalProblemStillLeavesCompleteReportsNamingTheEntry) {
     EXPECT_TRUE(summary.starts_with("### rom-size-validator: fatal\n")) << summary;
     EXPECT_NE(summary.find("\n**The run ended early:** " + c.inMarkdown + "\n"), std::string::npos)
         << summary;
+    const std::string page = contentOf(utf8(dir / "page.html"));
+    EXPECT_NE(page.find("<title>rom-size-validator: fatal</title>"), std::string::npos);
+    EXPECT_NE(page.find("<b>The run ended early:</b> " + c.inHtml + "</p>"), std::string::npos)
+        << page.substr(0, page.find("<main>"));
     // Only the finished reports are left: no temporary file beside them.
     EXPECT_EQ(temporaryReportFiles(dir), std::vector<fs::path>{});
   }
@@ -171,6 +181,8 @@ TEST_F(Reports, ReportThatCannotBeWrittenIsFatalBeforeAnyImage) {
       {{"-markdown", missing}, missing},
       {{"-markdown", folder}, folder},
       {{"-json", utf8(dir / "report.json"), "-markdown", missing}, missing},
+      {{"-html", missing}, missing},
+      {{"-markdown", utf8(dir / "summary.md"), "-html", folder}, folder},
 #ifdef _WIN32
       {{"-json", "NUL"}, "NUL"},
       {{"-junit", "nul.xml"}, "nul.xml"},
@@ -216,6 +228,8 @@ TEST_F(Reports, TwoReportsInOneFileAreAnOptionError) {
        "-junit and -markdown name the same file: r.json"},
       {{"-json", "old.xml", "-markdown", "link.xml"},
        "-json and -markdown name the same file: link.xml"},
+      {{"-html", "-", "-markdown", "-"}, "-markdown and -html cannot both go to standard output"},
+      {{"-html", "r.json", "-json", "./r.json"}, "-json and -html name the same file: r.json"},
 #ifdef _WIN32
       // Names the system takes for one: in another letter case, with the
       // trailing dots and spaces it drops.
@@ -280,6 +294,10 @@ TEST_F(Reports, ReportOverAnInputOfTheRunIsAnOptionError) {
        "-junit and -baseline name the same file: base.json"},
       {{"-f", "fw.trx", "-baseline", "base.json", "-json", "r.json", "-markdown", "base.json"},
        "-markdown and -baseline name the same file: base.json"},
+      {{"-d", ".", "-html", "catalogue/products.json"},
+       "-html and -c name the same file: " + products},
+      {{"-f", "fw.trx", "-baseline", "base.json", "-html", "base.json"},
+       "-html and -baseline name the same file: base.json"},
   };
   for (const auto& [more, message] : cases) {
     std::vector<std::string> arguments{"-c", products};
@@ -382,6 +400,21 @@ TEST_F(Reports, JunitHasACaseForEachImage) {
             "(16384001 &gt; 16384000)\"/>\n"
             "  </testcase>\n"
             "</testsuite>\n");
+}
+
+// A case's time is measured only for this report, and is then there: a
+// check sizes, reads and closes a file, which takes more than a microsecond.
+TEST_F(Reports, JunitTimesTheChecks) {
+  makeTwinImages();
+  run({"-c", catalogue(), "-d", utf8(tree()), "-junit", utf8(dir / "report.xml")});
+  const std::string junit = contentOf(utf8(dir / "report.xml"));
+  const std::string_view untimed = "time=\"0.000000\"";
+  std::size_t untimedCases = 0;
+  for (std::size_t at = junit.find(untimed); at != std::string::npos;
+       at = junit.find(untimed, at + 1)) {
+    ++untimedCases;
+  }
+  EXPECT_LT(untimedCases, 2U) << junit;
 }
 
 // A CI keeps a test's history by its class name, whichever way the pipeline
@@ -587,6 +620,37 @@ TEST_F(Baselines, MarkdownSummaryOnStandardOutputReplacesTheText) {
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
   EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+}
+
+// On standard output the page stands alone, its top saying what the status
+// says, the failing image's row first, then those that fit in the order
+// checked, then what is gone; its rows wait in the system's temporary folder,
+// which keeps nothing afterwards.
+TEST_F(Baselines, HtmlPageOnStandardOutputReplacesTheText) {
+  fs::create_directories(dir / "tmp");
+  const std::string temporary = utf8(dir / "tmp");
+  const Outcome outcome =
+      run({"-c", products, "-d", "r", "-baseline", "base.json", "-max-growth", "10%", "-html", "-"},
+          {{"TMPDIR", temporary}, {"TMP", temporary}, {"TEMP", temporary}});
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, kErrorStatus);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  const std::string& page = outcome.out;
+  ASSERT_TRUE(page.starts_with("<!DOCTYPE html>\n") && page.ends_with("</html>\n")) << page;
+  EXPECT_NE(page.find("<title>rom-size-validator: Error</title>"), std::string::npos);
+  EXPECT_NE(page.find("<p>checked 3 images: 2 fit, 0 too large, 0 unknown products, 1 grew too "
+                      "much</p>"),
+            std::string::npos);
+  const std::vector<std::string> inOrder = {
+      "<tr class=\"bad\"><td class=\"word\">\u2717 grew too much</td><td><code>a.trx</code>",
+      "<tr class=\"ok\"><td class=\"word\">\u2713 fits</td><td><code>b.trx</code>",
+      "<tr class=\"ok\"><td class=\"word\">\u2713 fits</td><td><code>d.trx</code>",
+      "<h2>Gone since the baseline</h2>\n<ul>\n<li><code>c.trx</code></li>"};
+  std::size_t at = 0;
+  for (const std::string& part : inOrder) {
+    at = page.find(part, at);
+    ASSERT_NE(at, std::string::npos) << part << "\n" << page.substr(page.find("<main>"));
+  }
 }
 
 // The JSON report may bring its own baseline up to date: the baseline is read

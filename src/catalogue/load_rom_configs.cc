@@ -10,17 +10,7 @@
 
 namespace {
 
-// The flash size, then the partitions that are not part of the image.
 constexpr TextField kFlashSize = &OstrelRomConfig::FlashSize;
-constexpr TextField kSubtractedSizes[] = {
-    &OstrelRomConfig::Bootloader,
-    &OstrelRomConfig::BootEnv,
-    &OstrelRomConfig::Config,
-    &OstrelRomConfig::Factory,
-    &OstrelRomConfig::Storage,
-    &OstrelRomConfig::RWFS,
-    &OstrelRomConfig::OtherPartitionTotal,
-};
 
 Result<std::int64_t> sizeOf(const OstrelRomConfig& record, TextField field,
                             std::string_view fileName) {
@@ -106,7 +96,7 @@ std::string cataloguesTried(const CatalogueOrigin& origin) {
 
 Result<std::int64_t> maxRomSize(const OstrelRomConfig& record, std::string_view fileName) {
   Result<std::int64_t> max = sizeOf(record, kFlashSize, fileName);
-  for (const TextField key : kSubtractedSizes) {
+  for (const TextField key : kPartitionFields) {
     if (max.error) break;
     const Result<std::int64_t> partition = sizeOf(record, key, fileName);
     max.value -= partition.value;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -27,8 +30,17 @@ struct OstrelRomConfig {
   std::string OtherPartitionTotal;
 };
 
+// Hashes an id held as a string or viewed in place, such as in an image's
+// header, so that looking a product up makes no string of it. Not noexcept:
+// the standard library then keeps each id's hash beside it, and a lookup
+// hashes only the id it looks for.
+struct ProductIdHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view id) const { return std::hash<std::string_view>{}(id); }
+};
+
 // The products by id; ids are exact bytes, neither trimmed nor case-folded.
-using RomConfigs = std::unordered_map<std::string, OstrelRomConfig>;
+using RomConfigs = std::unordered_map<std::string, OstrelRomConfig, ProductIdHash, std::equal_to<>>;
 
 using TextField = std::string OstrelRomConfig::*;
 using NumberField = std::int64_t OstrelRomConfig::*;
@@ -63,3 +75,14 @@ constexpr std::string_view keyName(const Field& field) {
   }
   return {};
 }
+
+// The partitions that take their room of the flash before the image, in the
+// order the flash is laid out; the image may have what is left.
+inline constexpr std::array<TextField, 7> kPartitionFields = {
+    &OstrelRomConfig::Bootloader,
+    &OstrelRomConfig::BootEnv,
+    &OstrelRomConfig::Config,
+    &OstrelRomConfig::Factory,
+    &OstrelRomConfig::Storage,
+    &OstrelRomConfig::RWFS,
+    &OstrelRomConfig::OtherPartitionTotal};

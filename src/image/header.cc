@@ -61,7 +61,9 @@ Result<RomHeader> readRomHeader(const platform::File& file) {
 
 bool hasImageMagic(const ImageHeaderT& header) { return header.HdrMagic == kImageMagic; }
 
-std::string productId(const ImageHeaderT& header) {
+std::string_view productId(const ImageHeaderT& header) {
   const auto& id = header.Tail.ProductId;
-  return std::string(id.begin(), std::find(id.begin(), id.end(), 0));
+  const auto length = static_cast<std::size_t>(std::find(id.begin(), id.end(), 0) - id.begin());
+  // Bytes may be viewed as characters.
+  return {reinterpret_cast<const char*>(id.data()), length};
 }

@@ -62,5 +62,6 @@ Result<RomHeader> readRomHeader(const platform::File& file);
 
 // The U-Boot image magic 0x27051956: the file's first bytes 27 05 19 56.
 bool hasImageMagic(const ImageHeaderT& header);
-// The id's bytes up to the first zero byte, or all twelve when there is none.
-std::string productId(const ImageHeaderT& header);
+// The id's bytes up to the first zero byte, or all twelve when there is none,
+// viewed where `header` holds them.
+std::string_view productId(const ImageHeaderT& header);

@@ -18,8 +18,22 @@ enum class ImageOutcome {
   kNotChecked
 };
 
+// What a result stands for.
+enum class ResultKind {
+  kUnchecked,     // an image that could not be opened, or sized
+  kCheckStopped,  // an image opened and sized, whose check a problem then stopped
+  kChecked,       // an image checked through: its outcome says how it did
+  // No image, but a line of its own in the text report: a name an image's
+  // would be but for its letter case, passed by.
+  kPassedBy,
+  // A directory the sweep could not go into, or an entry it could not tell
+  // apart: counted apart from the images.
+  kUnswept,
+};
+
 // What checking one image found; every report is rendered from these alone.
 struct ImageResult {
+  ResultKind kind = ResultKind::kUnchecked;
   std::string path;       // as reached: the directory as given, then the names below it
   std::string name;       // the base name, as the text report shows it
   std::string productId;  // from the header
@@ -40,27 +54,31 @@ struct ImageResult {
   std::string growthFinding;                 // why -max-growth failed it
   bool compared = false;                     // with a baseline, which may not have it
   std::optional<std::int64_t> baselineSize;  // the same image's there
-  // Why the image could not be checked (outcome kNotChecked): the end of the
-  // run, unless the run goes on past such problems.
+  // Why the image or entry could not be checked: the end of the run, unless
+  // the run goes on past such problems and sets it aside.
   Error problem;
-  // The file was opened and sized before the problem, so the text report's
-  // opening rule stands before it.
-  bool started = false;
   // Why it was not checked, as a result that stands in for the problem says:
   // what was found, without the path.
   std::string reason;
-  // False for what is no image to check: a directory the sweep could not go
-  // into, an entry it could not tell apart, a name it passed by; a line of
-  // its own in the text report, not a block.
-  bool image = true;
-  // False for a directory the sweep could not go into, or an entry it could
-  // not tell apart: counted apart from the images.
-  bool swept = true;
   double seconds = 0;  // spent checking it
+  // Its budgets were met, and its text block made if wanted, on the thread
+  // that checked it: nothing is left of them for its turn.
+  bool readied = false;
   // The text report's block for it, when made ahead on the thread that
   // checked it; otherwise the report makes it in its turn.
   std::optional<std::string> textAhead;
 };
+
+// An image, checked or not, as against an entry that is none.
+inline bool isImage(const ImageResult& result) {
+  return result.kind == ResultKind::kUnchecked || result.kind == ResultKind::kCheckStopped ||
+         result.kind == ResultKind::kChecked;
+}
+
+// Its size was read, whether or not its check went through.
+inline bool isSized(const ImageResult& result) {
+  return result.kind == ResultKind::kCheckStopped || result.kind == ResultKind::kChecked;
+}
 
 // Where the checks hand each result, in sweep order, to mark as it needs and
 // report: yes when the image fits; an error (the result's own problem, unless

@@ -47,10 +47,7 @@ SweepQueue::SweepQueue(int threads, CheckEntry check)
 // short of resources does. Without workers, one image is held at a time.
 void SweepQueue::resizePool(PoolSize size) {
   pool_ = size;
-  if (workers_.resize(size.workers)) {
-    pool_ = {workers_.count() / 2, true};
-    workers_.resize(pool_.workers);
-  }
+  while (workers_.resize(pool_.workers)) pool_ = {workers_.count() / 2, true};
   const bool alone = workers_.count() == 0;
   chunkImages_ = alone ? 1 : chunkImages(pool_.workers);
   if (alone) window_ = 1;

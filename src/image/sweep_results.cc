@@ -6,25 +6,23 @@
 
 namespace {
 
-ImageResult notChecked(std::string path, std::string reason) {
-  ImageResult result;
+ImageResult notChecked(ResultKind kind, std::string path, std::string reason) {
+  ImageResult result{.kind = kind};
   result.name = baseName(path, platform::kPathRules);
   result.path = std::move(path);
   result.reason = std::move(reason);
-  result.image = false;
   return result;
 }
 
 }  // namespace
 
 ImageResult unsweptEntry(std::string path, const Error& problem) {
-  ImageResult result = notChecked(std::move(path), reasonOf(problem));
+  ImageResult result = notChecked(ResultKind::kUnswept, std::move(path), reasonOf(problem));
   result.problem = problem;
-  result.swept = false;
   return result;
 }
 
 ImageResult miscasedImage(std::string path, const SweepNames& names) {
   const std::string reason = miscasedReason(names, baseName(path, platform::kPathRules));
-  return notChecked(std::move(path), reason);
+  return notChecked(ResultKind::kPassedBy, std::move(path), reason);
 }

@@ -9,7 +9,9 @@
 
 namespace {
 
+// An image sized before its check stopped keeps what was found of it.
 void giveUp(ImageResult& result, Error problem, std::string reason = "") {
+  if (result.kind == ResultKind::kChecked) result.kind = ResultKind::kCheckStopped;
   result.outcome = ImageOutcome::kNotChecked;
   result.failures.clear();
   result.reason = reason.empty() ? reasonOf(problem) : std::move(reason);
@@ -46,7 +48,8 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
   const Result<platform::FileStatus> status = platform::fileStatus(file);
   if (status.error) return giveUp(result, status.error);
   result.size = status.value.size;
-  result.started = true;
+  // Checked, unless a problem stops it from here on.
+  result.kind = ResultKind::kChecked;
   // A pipe or a device tells no size, and a size of 0 would always fit.
   if (status.value.kind == platform::FileKind::kOther) {
     return giveUp(result, {"read " + file.path + ": not a regular file"}, "not a regular file");
@@ -59,26 +62,19 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
     return giveUp(result, notFirmware(result.name), notAnImageReason(headerBytes(header.value)));
   }
   if (headerCutShort(header.value, settings, result)) return;
-  result.productId = productId(header.value.fields);
-  if (const auto product = romConfigs.find(result.productId); product != romConfigs.end()) {
+  const std::string_view id = productId(header.value.fields);
+  if (const auto product = romConfigs.find(id); product != romConfigs.end()) {
     result.maxRomSize = product->second.MaxRomSize;
   }
+  result.productId = id;
   result.outcome = sizeOutcome(result.maxRomSize, result.size);
   if (result.outcome != ImageOutcome::kFits) result.failures.push_back(result.outcome);
   if (settings.verify) verify(file, header.value, result, ending);
 }
 
-}  // namespace
-
-ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size) {
-  if (!maxRomSize) return ImageOutcome::kUnknownProduct;
-  return size <= *maxRomSize ? ImageOutcome::kFits : ImageOutcome::kTooLarge;
-}
-
-ImageResult checkRom(Result<platform::File> opened, std::string_view name,
-                     const RomConfigs& romConfigs, const CheckSettings& settings,
-                     std::stop_token ending) {
-  const auto start = std::chrono::steady_clock::now();
+ImageResult checkUntimed(Result<platform::File>& opened, std::string_view name,
+                         const RomConfigs& romConfigs, const CheckSettings& settings,
+                         const std::stop_token& ending) {
   ImageResult result;
   result.name = name;
   if (opened.error) {
@@ -92,6 +88,23 @@ ImageResult checkRom(Result<platform::File> opened, std::string_view name,
   const Error closed = platform::closeFile(file);
   if (closed && !result.problem) giveUp(result, closed);
   result.path = std::move(file.path);
+  return result;
+}
+
+}  // namespace
+
+ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size) {
+  if (!maxRomSize) return ImageOutcome::kUnknownProduct;
+  return size <= *maxRomSize ? ImageOutcome::kFits : ImageOutcome::kTooLarge;
+}
+
+ImageResult checkRom(Result<platform::File> opened, std::string_view name,
+                     const RomConfigs& romConfigs, const CheckSettings& settings,
+                     std::stop_token ending) {
+  // Two readings of the clock would be a good part of a quick check's time.
+  if (!settings.timed) return checkUntimed(opened, name, romConfigs, settings, ending);
+  const auto start = std::chrono::steady_clock::now();
+  ImageResult result = checkUntimed(opened, name, romConfigs, settings, ending);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   return result;
 }

@@ -14,6 +14,7 @@
 struct CheckSettings {
   bool verify = false;  // the header and data checksums, as the boot loader checks them
   bool strict = false;  // a name of an image in another letter case is noted, not skipped
+  bool timed = false;   // each check's time is measured, for a report that shows it
   SweepNames names;     // of the images a sweep checks, and the paths it leaves alone
 };
 

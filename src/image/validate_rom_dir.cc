@@ -40,7 +40,7 @@ void found(Sweep& sweep, ImageResult result) {
 
 // Folds one result's verdict in; an error from the sink ends the run.
 Error report(Sweep& sweep, ImageResult& result) {
-  sweep.summary.imageFound = sweep.summary.imageFound || result.image;
+  sweep.summary.imageFound = sweep.summary.imageFound || isImage(result);
   const Result<bool> fits = sweep.sink(result);
   sweep.summary.allFit = sweep.summary.allFit && fits.value;
   return fits.error;

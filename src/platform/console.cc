@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <string>
+#include <tuple>
 
 #include "platform/platform.h"
 
@@ -18,16 +19,19 @@ Out& out() {
   return stream;
 }
 
-}  // namespace
-
-Error flushOut() {
+// A loss is kept, to be handed back at the next call on standard output.
+Out& flushed() {
   Out& stream = out();
   if (!stream.lost && !stream.buffer.empty()) {
     stream.lost = platform::writeStream(platform::Stream::kOut, stream.buffer);
   }
   stream.buffer.clear();
-  return stream.lost;
+  return stream;
 }
+
+}  // namespace
+
+Error flushOut() { return flushed().lost; }
 
 Error printOut(std::string_view text) {
   Out& stream = out();
@@ -42,8 +46,9 @@ Error endReportBlock() {
 }
 
 void printErr(std::string_view text) {
-  flushOut();
-  platform::writeStream(platform::Stream::kErr, text);
+  flushed();
+  // Nowhere is left to report its loss.
+  std::ignore = platform::writeStream(platform::Stream::kErr, text);
 }
 
 std::string fatalLine(std::string_view message) {

@@ -3,7 +3,7 @@
 #include <string>
 
 // An error is the text that describes it; an empty text means success.
-struct Error {
+struct [[nodiscard]] Error {
   std::string text;
   // The system's own words alone ("Permission denied"), when the system made
   // the error, for a report that names the path apart.
@@ -13,11 +13,14 @@ struct Error {
   bool outOfResources = false;
 
   explicit operator bool() const { return !text.empty(); }
+  bool operator==(const Error&) const = default;
 };
 
 // A value handed back beside the error that may have kept it from being made.
 template <typename T>
-struct Result {
+struct [[nodiscard]] Result {
   T value{};
   Error error;
+
+  bool operator==(const Result&) const = default;
 };

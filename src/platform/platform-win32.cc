@@ -215,7 +215,6 @@ Result<File> openedDirectory(Result<File> file) {
     SetLastError(ERROR_DIRECTORY);
     error = systemError("open", file.value.path);
   }
-  closeFile(file.value);
   return {{}, error};
 }
 
@@ -433,7 +432,6 @@ Error checkReplaceable(const std::string& path) {
              (info.value.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
     refusal = systemError("open", path, ERROR_ACCESS_DENIED);
   }
-  closeFile(file.value);
   return refusal;
 }
 
@@ -561,7 +559,6 @@ Result<bool> entryIsDirectory(const File& dir, const DirEntry& entry) {
   Result<File> file = openedEntry(dir, entry, FILE_READ_ATTRIBUTES, "stat");
   if (file.error) return {false, file.error};
   const Result<BY_HANDLE_FILE_INFORMATION> info = information(file.value);
-  closeFile(file.value);
   if (info.error) return {false, info.error};
   return {isDirectory(info.value), {}};
 }

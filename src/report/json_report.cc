@@ -1,34 +1,21 @@
 #include "report/json_report.h"
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
 
 #include "platform/utf8.h"
+#include "report/json_keys.h"
+#include "report/json_text.h"
 #include "report/name_hex.h"
-#include "report/text_report.h"
 #include "report/version.h"
+#include "report/wording.h"
 
 namespace {
 
-using Json = nlohmann::ordered_json;
-
-// Names need not be UTF-8; the report always is.
-std::string dumped(const Json& value) {
-  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
 // A name as it reads, and beside it, when it is not UTF-8 and so reads with
-// U+FFFD, its exact bytes under `key` and "Hex": a later run matches those.
-void addName(Json& object, const std::string& key, const std::string& name) {
-  object[key] = name;
-  if (!isUtf8(name)) object[key + "Hex"] = hexOf(name);
-}
-
-// An object's members without its braces, to frame a document that is
-// written in pieces.
-std::string members(const Json& object) {
-  const std::string text = dumped(object);
-  return text.substr(1, text.size() - 2);
+// U+FFFD, its exact bytes: a later run matches those.
+void addName(Json& object, const JsonNameKeys& keys, const std::string& name) {
+  object[keys.text] = name;
+  if (!isUtf8(name)) object[keys.hex] = hexOf(name);
 }
 
 const char* sourceName(CatalogueSource source) {
@@ -60,19 +47,19 @@ const char* outcomeName(ImageOutcome outcome) {
     case ImageOutcome::kNotChecked:
       break;
   }
-  return "not-checked";
+  return kJsonNotChecked;
 }
 
 Json imageJson(const ImageResult& result) {
   Json image = Json::object();
-  addName(image, "path", result.path);
-  addName(image, "relativePath", result.relativePath);
-  addName(image, "rom", result.name);
-  addName(image, "productId", result.productId);
-  image.update(Json{{"size", result.size},
+  addName(image, kJsonPath, result.path);
+  addName(image, kJsonRelativePath, result.relativePath);
+  addName(image, kJsonRom, result.name);
+  addName(image, kJsonProductId, result.productId);
+  image.update(Json{{kJsonSize, result.size},
                     {"maxRomSize", nullptr},
                     {"freeSize", nullptr},
-                    {"outcome", outcomeName(result.outcome)},
+                    {kJsonOutcome, outcomeName(result.outcome)},
                     {"findings", failureTexts(result)},
                     {"reason", nullptr}});
   if (result.outcome == ImageOutcome::kNotChecked) image["reason"] = result.reason;
@@ -98,15 +85,17 @@ void addGone(Json& tail, const std::vector<std::string>& gone) {
     hex.push_back(isUtf8(path) ? Json(nullptr) : Json(hexOf(path)));
 }
 
-Error writeHead(JsonReport& report) {
+void writeHead(JsonReport& report) {
   report.headWritten = true;
-  const Json head = {{"tool", "rom-size-validator"}, {"version", kToolVersion}};
+  const Json head = {{kJsonTool, kJsonToolName}, {"version", kToolVersion}};
   std::string text = "{";
-  text += members(head);
+  text += jsonMembers(head);
   text += R"(,"catalogue":)";
   text += report.catalogue;
-  text += R"(,"images":[)";
-  return writeReport(report.out, text);
+  text += R"(,")";
+  text += kJsonImages;
+  text += R"(":[)";
+  writeReport(report.out, text);
 }
 
 }  // namespace
@@ -114,7 +103,7 @@ Error writeHead(JsonReport& report) {
 void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings) {
   Json catalogue = Json::object();
-  addName(catalogue, "path", origin.path);
+  addName(catalogue, kJsonPath, origin.path);
   catalogue.update(Json{{"foundBy", sourceName(origin.foundBy)}, {"products", products}});
   if (findings) {
     Json& list = catalogue["findings"] = Json::array();
@@ -125,23 +114,19 @@ void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_
                       {"message", finding.message}});
     }
   }
-  report.catalogue = dumped(catalogue);
+  report.catalogue = jsonText(catalogue);
 }
 
-Error addImage(JsonReport& report, const ImageResult& result) {
-  if (!report.headWritten) {
-    if (Error error = writeHead(report)) return error;
-  }
+void addImage(JsonReport& report, const ImageResult& result) {
+  if (!report.headWritten) writeHead(report);
   const std::string separator = report.anyImage ? "," : "";
   report.anyImage = true;
-  return writeReport(report.out, separator + dumped(imageJson(result)));
+  writeReport(report.out, separator + jsonText(imageJson(result)));
 }
 
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                  const Error& problem, const std::string& entry) {
-  if (!report.headWritten) {
-    if (Error error = writeHead(report)) return error;
-  }
+  if (!report.headWritten) writeHead(report);
   report.bodyEnd = report.out.written;
   Json tail = Json::object();
   if (report.gone) addGone(tail, *report.gone);
@@ -157,11 +142,11 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                      {"notChecked", counts.notChecked},
                      {"notSwept", counts.notSwept}}},
                    {"findings", report.findings},
-                   {"verdict", verdictName(verdict)},
+                   {kJsonVerdict, verdictName(verdict)},
                    {"error", problem ? Json(problem.text) : Json(nullptr)},
                    {"errorPath", nullptr}});
-  if (!entry.empty()) addName(tail, "errorPath", entry);
-  writeReport(report.out, "]," + members(tail) + "}\n");
+  if (!entry.empty()) addName(tail, kJsonErrorPath, entry);
+  writeReport(report.out, "]," + jsonMembers(tail) + "}\n");
   return endReportFile(report.out);
 }
 
@@ -172,4 +157,40 @@ Error refinishJson(JsonReport& report, const ImageCounts& counts, Verdict verdic
   if (Error error = copyReport(again.value, report.out, 0, report.bodyEnd)) return error;
   report.out = std::move(again.value);
   return finishJson(report, counts, verdict, problem, entry);
+}
+
+namespace {
+
+class JsonWriter final : public FileReportWriter {
+ public:
+  explicit JsonWriter(ReportFile out) { report.out = std::move(out); }
+
+  void catalogueRead(const CatalogueRead& catalogue) override {
+    noteCatalogue(report, catalogue.origin, catalogue.products, catalogue.findings);
+  }
+  void add(const ImageResult& result) override { addImage(report, result); }
+  void gone(const std::vector<std::string_view>& paths, bool /*failing*/) override {
+    report.gone.emplace(paths.begin(), paths.end());
+  }
+  void runFinding(const std::string& finding) override { report.findings.push_back(finding); }
+
+ private:
+  ReportFile& file() override { return report.out; }
+  const ReportFile& file() const override { return report.out; }
+  Error writeEnding(const Ending& ending, bool again) override {
+    const auto& [verdict, counts, problem, entry] = ending;
+    return again ? refinishJson(report, counts, verdict, problem, entry)
+                 : finishJson(report, counts, verdict, problem, entry);
+  }
+
+  JsonReport report;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ReportWriter>> openJsonWriter(const std::string& path,
+                                                     const ReportSettings& /*settings*/) {
+  Result<ReportFile> out = openReportFile(path);
+  if (out.error) return {nullptr, out.error};
+  return {std::make_unique<JsonWriter>(std::move(out.value)), {}};
 }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "image/image_result.h"
 #include "platform/error.h"
 #include "report/report_file.h"
+#include "report/report_writer.h"
 #include "report/verdict.h"
 
 // The JSON report, written as the images come: the catalogue, the images,
@@ -29,7 +31,7 @@ struct JsonReport {
 // The catalogue's member lists the findings of -lint, when it was asked for.
 void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);
-Error addImage(JsonReport& report, const ImageResult& result);
+void addImage(JsonReport& report, const ImageResult& result);
 // Writes the rest; `problem` is the fatal report's error when the verdict is
 // kFatal, and `entry` the entry it is about, if any. Hands back the report's
 // first failed write.
@@ -39,3 +41,7 @@ Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
 // images and another ending.
 Error refinishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,
                    const Error& problem, const std::string& entry);
+
+// The report as the run writes it.
+Result<std::unique_ptr<ReportWriter>> openJsonWriter(const std::string& path,
+                                                     const ReportSettings& settings);

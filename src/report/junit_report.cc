@@ -5,7 +5,7 @@
 
 #include "platform/path.h"
 #include "platform/utf8.h"
-#include "report/text_report.h"
+#include "report/wording.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr std::string_view kRunClass = "rom-size-validator";
 // The sizes of an image as far as they are known, in bytes, for a CI's
 // per-test history.
 std::string properties(const ImageResult& result) {
-  if (!result.started) return {};
+  if (!isSized(result)) return {};
   std::string text = "    <properties>\n";
   const auto add = [&](std::string_view name, std::int64_t value) {
     text += "      <property name=\"" + std::string(name) + "\" value=\"" + std::to_string(value) +
@@ -199,4 +199,43 @@ Error refinishJunit(JunitReport& report, Verdict verdict, const Error& problem,
   if (again.error) return again.error;
   report.out = std::move(again.value);
   return finishJunit(report, verdict, problem, entry);
+}
+
+namespace {
+
+class JunitWriter final : public FileReportWriter {
+ public:
+  explicit JunitWriter(ReportFile out) { report.out = std::move(out); }
+
+  void catalogueRead(const CatalogueRead& catalogue) override {
+    if (catalogue.findings) addCatalogueCases(report, catalogue.origin.path, *catalogue.findings);
+  }
+  void add(const ImageResult& result) override { addTestCase(report, result); }
+  // Images gone fail only a run that they turn to "Error".
+  void gone(const std::vector<std::string_view>& paths, bool failing) override {
+    if (!failing) return;
+    for (const std::string_view path : paths) addGoneCase(report, path);
+  }
+  void runFinding(const std::string& finding) override { addRunFailure(report, finding); }
+  // Each case's time, as a CI's test history shows it.
+  bool showsTimes() const override { return true; }
+
+ private:
+  ReportFile& file() override { return report.out; }
+  const ReportFile& file() const override { return report.out; }
+  Error writeEnding(const Ending& ending, bool again) override {
+    return again ? refinishJunit(report, ending.verdict, ending.problem, ending.entry)
+                 : finishJunit(report, ending.verdict, ending.problem, ending.entry);
+  }
+
+  JunitReport report;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ReportWriter>> openJunitWriter(const std::string& path,
+                                                      const ReportSettings& /*settings*/) {
+  Result<ReportFile> out = openReportFile(path);
+  if (out.error) return {nullptr, out.error};
+  return {std::make_unique<JunitWriter>(std::move(out.value)), {}};
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "image/image_result.h"
 #include "platform/error.h"
 #include "report/report_file.h"
+#include "report/report_writer.h"
 #include "report/verdict.h"
 
 // The JUnit XML report: one test case per image. The suite's counts come
@@ -45,3 +47,7 @@ Error finishJunit(JunitReport& report, Verdict verdict, const Error& problem,
 // another ending.
 Error refinishJunit(JunitReport& report, Verdict verdict, const Error& problem,
                     const std::string& entry);
+
+// The report as the run writes it.
+Result<std::unique_ptr<ReportWriter>> openJunitWriter(const std::string& path,
+                                                      const ReportSettings& settings);

@@ -7,10 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/file_pieces.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
-#include "report/text_report.h"
+#include "report/spill_lines.h"
+#include "report/spilled_writer.h"
+#include "report/wording.h"
 
 namespace {
 
@@ -27,12 +28,10 @@ std::int64_t characters(std::string_view text) {
   return static_cast<std::int64_t>(characterCount(text));
 }
 
-Error spillLine(MarkdownReport& report, Section section, std::string_view line) {
+void spillLine(MarkdownReport& report, Section section, std::string_view line) {
   ++report.lines[section];
   report.characters[section] += characters(line) + 1;
-  std::string tagged(1, kTags[section]);
-  tagged.append(line).append("\n");
-  return writeReport(report.spill, tagged);
+  spillTaggedLine(report.spill, kTags[section], line);
 }
 
 std::string tableHead(bool findings, bool change) {
@@ -55,7 +54,7 @@ std::string kib(std::int64_t count) { return std::to_string(count) + " KiB"; }
 std::string row(const ImageResult& result, bool findings) {
   std::vector<std::string> cells = {
       markdownCodeCell(result.relativePath), markdownCodeCell(result.productId), "", "", "", ""};
-  const bool checked = result.image && result.outcome != ImageOutcome::kNotChecked;
+  const bool checked = result.kind == ResultKind::kChecked;
   if (checked) cells[2] = kib(kibSizes(0, result.size).actual);
   if (checked && result.maxRomSize) {
     const KibSizes sizes = kibSizes(*result.maxRomSize, result.size);
@@ -130,24 +129,12 @@ void writeRow(MarkdownReport& report, const Frame& frame, std::string_view line,
 // The spill's lines of one section, read back in pieces.
 Error copySection(MarkdownReport& report, Section section, Room& room) {
   const Frame frame = frameOf(report, section);
-  const Result<platform::File> file = platform::openForReading(report.spill.file.temporary);
-  if (file.error) return file.error;
-  platform::PieceReader reader(file.value);
   bool begun = false;
-  std::string line;  // begun in an earlier piece
-  for (std::string_view rest = platform::nextPiece(reader); !rest.empty();
-       rest = platform::nextPiece(reader)) {
-    for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
-      const std::string_view whole =
-          line.empty() ? rest.substr(0, end + 1) : line.append(rest.substr(0, end + 1));
-      if (whole.front() == kTags[section]) writeRow(report, frame, whole.substr(1), room, begun);
-      line.clear();
-      rest.remove_prefix(end + 1);
-    }
-    line.append(rest);
-  }
+  Error error = forEachSpilledLine(report.spill, kTags[section], [&](std::string_view line) {
+    writeRow(report, frame, line, room, begun);
+  });
   if (begun) writeReport(report.out, frame.tail);
-  return reader.error;
+  return error;
 }
 
 std::string closingLine(std::int64_t rowsLeftOut, std::int64_t limit) {
@@ -182,16 +169,11 @@ std::string heading(const ImageCounts& counts, Verdict verdict, const Error& pro
 Result<MarkdownReport> openMarkdownReport(const std::string& path, std::int64_t limit) {
   Result<ReportFile> out = openReportFile(path);
   if (out.error) return {{}, out.error};
-  const std::string spillPath =
-      toStandardOutput(out.value)
-          ? joinClean({platform::temporaryFolder(), "rom-size-validator.md"}, platform::kPathRules)
-          : path;
-  Result<platform::Replacement> spill = platform::createTemporary(spillPath);
+  Result<ReportFile> spill = openSpill(out.value, "rom-size-validator.md");
   if (spill.error) return {{}, spill.error};
   Result<MarkdownReport> report;
   report.value.out = std::move(out.value);
-  report.value.spill.path = spillPath;
-  report.value.spill.file = std::exchange(spill.value, {});
+  report.value.spill = std::move(spill.value);
   report.value.limit = limit;
   return report;
 }
@@ -238,33 +220,31 @@ std::string fillBar(std::int64_t size, std::int64_t maximum) {
   return bar + " " + std::to_string(permille / 10) + "." + std::to_string(permille % 10) + "%";
 }
 
-Error addCatalogueFindings(MarkdownReport& report, std::string_view path,
-                           const std::vector<Finding>& findings) {
+void addCatalogueFindings(MarkdownReport& report, std::string_view path,
+                          const std::vector<Finding>& findings) {
   for (const Finding& finding : findings) {
+    if (report.spill.failed) return;
     const std::string line = "| " + markdownCodeCell(findingPlace(path, finding)) + " | " +
                              markdownText(findingText(finding)) + " |";
-    if (Error error = spillLine(report, kCatalogue, line)) return error;
+    spillLine(report, kCatalogue, line);
   }
-  return {};
 }
 
-Error addRow(MarkdownReport& report, const ImageResult& result) {
+void addRow(MarkdownReport& report, const ImageResult& result) {
   report.compared = result.compared;
   const bool fits = result.outcome == ImageOutcome::kFits;
-  return spillLine(report, fits ? kPassing : kFailing, row(result, !fits));
+  spillLine(report, fits ? kPassing : kFailing, row(result, !fits));
 }
 
-Error addGone(MarkdownReport& report, const std::vector<std::string_view>& gone) {
+void addGone(MarkdownReport& report, const std::vector<std::string_view>& gone) {
   for (const std::string_view path : gone) {
-    if (Error error = spillLine(report, kGone, "| " + markdownCodeCell(path) + " |")) {
-      return error;
-    }
+    if (report.spill.failed) return;
+    spillLine(report, kGone, "| " + markdownCodeCell(path) + " |");
   }
-  return {};
 }
 
-Error addRunFinding(MarkdownReport& report, const std::string& finding) {
-  return spillLine(report, kRun, "- " + markdownText(finding));
+void addRunFinding(MarkdownReport& report, const std::string& finding) {
+  spillLine(report, kRun, "- " + markdownText(finding));
 }
 
 Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
@@ -292,14 +272,28 @@ Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict 
 
 Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
                        const Error& problem, const std::string& entry) {
-  Result<ReportFile> again = reopenReportFile(report.out);
-  if (again.error) return again.error;
-  writeReport(again.value, heading(counts, verdict, problem, entry));
-  const std::int64_t headingEnd = again.value.written;
-  if (Error error = copyReport(again.value, report.out, report.headingEnd, report.out.written)) {
-    return error;
+  return rewriteHead(report.out, report.headingEnd, heading(counts, verdict, problem, entry));
+}
+
+namespace {
+
+class MarkdownWriter final
+    : public SpilledWriter<MarkdownReport, finishMarkdown, refinishMarkdown> {
+ public:
+  using SpilledWriter::SpilledWriter;
+
+  void catalogueRead(const CatalogueRead& catalogue) override {
+    if (catalogue.findings) {
+      addCatalogueFindings(report, catalogue.origin.path, *catalogue.findings);
+    }
   }
-  report.out = std::move(again.value);
-  report.headingEnd = headingEnd;
-  return endReportFile(report.out);
+};
+
+}  // namespace
+
+Result<std::unique_ptr<ReportWriter>> openMarkdownWriter(const std::string& path,
+                                                         const ReportSettings& settings) {
+  Result<MarkdownReport> report = openMarkdownReport(path, settings.markdownLimit);
+  if (report.error) return {nullptr, report.error};
+  return {std::make_unique<MarkdownWriter>(std::move(report.value)), {}};
 }

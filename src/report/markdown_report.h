@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "image/image_result.h"
 #include "platform/error.h"
 #include "report/report_file.h"
+#include "report/report_writer.h"
 #include "report/verdict.h"
 
 // The summary in GitHub-flavoured Markdown, for a pull request or a CI job's
@@ -47,12 +49,13 @@ std::string markdownCodeCell(std::string_view text);
 // "█████████░ 93.8%".
 std::string fillBar(std::int64_t size, std::int64_t maximum);
 
+// The rows wait in the spill, whose first failed write is remembered there.
 // The findings of -lint in the catalogue at `path`.
-Error addCatalogueFindings(MarkdownReport& report, std::string_view path,
-                           const std::vector<Finding>& findings);
-Error addRow(MarkdownReport& report, const ImageResult& result);
-Error addGone(MarkdownReport& report, const std::vector<std::string_view>& gone);
-Error addRunFinding(MarkdownReport& report, const std::string& finding);
+void addCatalogueFindings(MarkdownReport& report, std::string_view path,
+                          const std::vector<Finding>& findings);
+void addRow(MarkdownReport& report, const ImageResult& result);
+void addGone(MarkdownReport& report, const std::vector<std::string_view>& gone);
+void addRunFinding(MarkdownReport& report, const std::string& finding);
 // Writes the document: `problem` is the fatal report's error when the verdict
 // is kFatal, and `entry` the entry it is about, if any. Hands back the
 // report's first failed write, or a failed read of its spill.
@@ -63,3 +66,7 @@ Error finishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict 
 // limit by as much as it is longer.
 Error refinishMarkdown(MarkdownReport& report, const ImageCounts& counts, Verdict verdict,
                        const Error& problem, const std::string& entry);
+
+// The summary as the run writes it.
+Result<std::unique_ptr<ReportWriter>> openMarkdownWriter(const std::string& path,
+                                                         const ReportSettings& settings);

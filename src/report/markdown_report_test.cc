@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "report/text_report.h"
+#include "report/wording.h"
 
 namespace {
 
@@ -100,14 +100,14 @@ class MarkdownDocument : public ::testing::Test {
 
 ImageResult image(std::string relativePath, std::int64_t size, std::optional<std::int64_t> before,
                   ImageOutcome outcome = ImageOutcome::kFits) {
-  ImageResult result{.productId = "DEMO-1",
+  ImageResult result{.kind = ResultKind::kChecked,
+                     .productId = "DEMO-1",
                      .size = size,
                      .maxRomSize = 16384000,
                      .relativePath = std::move(relativePath),
                      .outcome = outcome,
                      .compared = true,
-                     .baselineSize = before,
-                     .started = true};
+                     .baselineSize = before};
   if (outcome != ImageOutcome::kFits) result.failures = {outcome};
   return result;
 }
@@ -126,6 +126,7 @@ TEST_F(MarkdownDocument, PutsWhatWentWrongFirst) {
   unknown.maxRomSize.reset();
   addRow(report, unknown);
   ImageResult empty = image("d.trx", 0, 2048, ImageOutcome::kNotChecked);
+  empty.kind = ResultKind::kCheckStopped;
   empty.failures.clear();
   empty.reason = "empty file";
   addRow(report, empty);

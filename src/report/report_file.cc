@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "platform/console.h"
@@ -18,27 +19,27 @@ Error failedWrite(const ReportFile& report, const Error& error) {
   return {"write " + report.path + ": " + error.systemText, error.systemText};
 }
 
-Error deliver(ReportFile& report, std::string_view text) {
-  if (report.failed || text.empty()) return report.failed;
+void deliver(ReportFile& report, std::string_view text) {
+  if (report.failed || text.empty()) return;
   if (toStandardOutput(report)) {
     report.failed = printOut(text);
   } else if (Error error = platform::writeAll(report.file.file, text)) {
     report.failed = failedWrite(report, error);
   }
-  return report.failed;
 }
 
 Error flushReport(ReportFile& report) {
-  Error error = deliver(report, report.pending);
+  deliver(report, report.pending);
   report.pending.clear();
-  return error;
+  return report.failed;
 }
 
 std::optional<platform::FileId> idOf(const std::string& path) {
   Result<platform::File> file = platform::openForReading(path);
   if (file.error) return std::nullopt;
   const Result<platform::FileId> id = platform::fileId(file.value);
-  platform::closeFile(file.value);
+  // Only read: a failed close loses nothing.
+  std::ignore = platform::closeFile(file.value);
   if (id.error || !id.value.known) return std::nullopt;
   return id.value;
 }
@@ -56,7 +57,6 @@ ReportFile::ReportFile(ReportFile&& other) noexcept
       pending(std::move(other.pending)),
       written(other.written),
       failed(std::move(other.failed)),
-      finished(other.finished),
       inPlace(other.inPlace) {}
 
 ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
@@ -67,7 +67,6 @@ ReportFile& ReportFile::operator=(ReportFile&& other) noexcept {
     pending = std::move(other.pending);
     written = other.written;
     failed = std::move(other.failed);
-    finished = other.finished;
     inPlace = other.inPlace;
   }
   return *this;
@@ -104,16 +103,16 @@ Result<ReportFile> openReportFile(const std::string& path) {
   return report;
 }
 
-Error writeReport(ReportFile& report, std::string_view text) {
-  if (report.failed) return report.failed;
+void writeReport(ReportFile& report, std::string_view text) {
+  if (report.failed) return;
   report.written += static_cast<std::int64_t>(text.size());
   if (report.pending.size() + text.size() < kPieceSize) {
     report.pending += text;
-    return {};
+    return;
   }
   // A large text goes out as it is: a copy of it might not fit in memory.
-  if (Error error = flushReport(report)) return error;
-  return deliver(report, text);
+  if (flushReport(report)) return;
+  deliver(report, text);
 }
 
 Error endReportFile(ReportFile& report) { return flushReport(report); }
@@ -153,6 +152,17 @@ Error copyReport(ReportFile& report, ReportFile& earlier, std::int64_t from, std
   if (reader.error) return reader.error;
   if (at < to) return {"read " + earlier.path + ": shorter than written", "shorter than written"};
   return report.failed;
+}
+
+Error rewriteHead(ReportFile& report, std::int64_t& headEnd, std::string_view head) {
+  Result<ReportFile> again = reopenReportFile(report);
+  if (again.error) return again.error;
+  writeReport(again.value, head);
+  const std::int64_t newHeadEnd = again.value.written;
+  if (Error error = copyReport(again.value, report, headEnd, report.written)) return error;
+  report = std::move(again.value);
+  headEnd = newHeadEnd;
+  return endReportFile(report);
 }
 
 void discardReportFile(ReportFile& report) {

@@ -19,8 +19,7 @@ struct ReportFile {
   // The first write that failed, naming `path`: nothing written after it
   // counts, and the report is never put in place.
   Error failed;
-  bool finished = false;  // its ending is written, or could not be
-  bool inPlace = false;   // put in place: what `path` now holds
+  bool inPlace = false;  // put in place: what `path` now holds
 
   ReportFile() = default;
   ReportFile(ReportFile&& other) noexcept;
@@ -37,8 +36,8 @@ bool nameOneFile(const std::string& a, const std::string& b);
 // Creates the temporary file at once, so that a path that cannot be written
 // ends the run before any image is checked.
 Result<ReportFile> openReportFile(const std::string& path);
-// Hands back the report's first failed write, this one or an earlier one.
-Error writeReport(ReportFile& report, std::string_view text);
+// A write that fails is remembered in `failed`.
+void writeReport(ReportFile& report, std::string_view text);
 // Writes what is pending; hands back the report's first failed write.
 Error endReportFile(ReportFile& report);
 // Puts the file in place; a report with a failed write is removed instead,
@@ -49,5 +48,8 @@ Error commitReportFile(ReportFile& report);
 Result<ReportFile> reopenReportFile(const ReportFile& earlier);
 // Appends bytes [from, to) of what `earlier` wrote, read back from its file.
 Error copyReport(ReportFile& report, ReportFile& earlier, std::int64_t from, std::int64_t to);
+// Writes the report again, `head` in place of its first `headEnd` bytes and
+// the rest copied as written; `headEnd` becomes the end of the new head.
+Error rewriteHead(ReportFile& report, std::int64_t& headEnd, std::string_view head);
 // Removes the file, written or not.
 void discardReportFile(ReportFile& report);

@@ -25,12 +25,12 @@ TEST(AppendPadded, CountsCodePointsAndNeverCuts) {
 }
 
 ImageResult checked(std::int64_t max, std::int64_t size) {
-  return {.name = "fw.trx",
+  return {.kind = ResultKind::kChecked,
+          .name = "fw.trx",
           .productId = "P",
           .size = size,
           .maxRomSize = max,
-          .outcome = size <= max ? ImageOutcome::kFits : ImageOutcome::kTooLarge,
-          .started = true};
+          .outcome = size <= max ? ImageOutcome::kFits : ImageOutcome::kTooLarge};
 }
 
 TEST(TextBlock, PrintsTheSizesInKiB) {
@@ -70,10 +70,10 @@ TEST(TextBlock, SaysWhatTheKiBHide) {
 }
 
 TEST(TextBlock, NamesAnUnknownProductAndEachFinding) {
-  const ImageResult result{.name = "a-long-image-name.trx",
+  const ImageResult result{.kind = ResultKind::kChecked,
+                           .name = "a-long-image-name.trx",
                            .outcome = ImageOutcome::kUnknownProduct,
-                           .findings = {"one", "two"},
-                           .started = true};
+                           .findings = {"one", "two"}};
   EXPECT_EQ(textBlock(result),
             "|--------------------------------->\n"
             "ROM          : a-long-image-name.trx \n"
@@ -84,9 +84,10 @@ TEST(TextBlock, NamesAnUnknownProductAndEachFinding) {
             "----------------------------------|\n\n");
 }
 
-TEST(TextBlock, AnImageThatWasNotCheckedKeepsOnlyItsOpeningRule) {
-  EXPECT_EQ(textBlock({.problem = {"EOF"}, .started = true}), kOpeningRule);
-  EXPECT_EQ(textBlock({.problem = {"open x: gone"}}), "");
+TEST(StoppedText, AnImageThatWasNotCheckedKeepsOnlyItsOpeningRule) {
+  EXPECT_EQ(stoppedText({.kind = ResultKind::kCheckStopped, .problem = {"EOF"}}), kOpeningRule);
+  EXPECT_EQ(stoppedText({.kind = ResultKind::kUnchecked, .problem = {"open x: gone"}}), "");
+  EXPECT_EQ(stoppedText({.kind = ResultKind::kUnswept, .problem = {"open x: denied"}}), "");
 }
 
 // A run that goes on shows what could not be checked by the path as reached.
@@ -98,7 +99,7 @@ TEST(TextBlock, NamesThePathAndReasonOfWhatWasNotChecked) {
             "Err: roms/a/fw.trx: empty file\n"
             "----------------------------------|\n\n");
   const ImageResult directory{
-      .path = "roms/b", .name = "b", .reason = "Permission denied", .image = false};
+      .kind = ResultKind::kUnswept, .path = "roms/b", .name = "b", .reason = "Permission denied"};
   EXPECT_EQ(textBlock(directory), "Err: roms/b: Permission denied\n");
 }
 

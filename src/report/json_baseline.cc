@@ -1,4 +1,4 @@
-#include "report/baseline.h"
+#include "report/json_baseline.h"
 
 #include <algorithm>
 #include <istream>
@@ -12,7 +12,9 @@
 #include "platform/file_pieces.h"
 #include "platform/platform.h"
 #include "platform/utf8.h"
+#include "report/json_keys.h"
 #include "report/name_hex.h"
+#include "report/verdict.h"
 
 namespace {
 
@@ -55,7 +57,8 @@ struct BaselineHandler {
   // Whether the value read next is one that is checked, and so may need
   // showing: other values are passed by without a look.
   bool checksNext() const {
-    return atEntry() || (atImageMember() && (member == "size" || member == "relativePathHex"));
+    return atEntry() ||
+           (atImageMember() && (member == kJsonSize || member == kJsonRelativePath.hex));
   }
 
   // A value that is checked, as a message shows it, with the size it gives
@@ -66,11 +69,11 @@ struct BaselineHandler {
       noteProblem("images[" + std::to_string(entries - 1) + "] must be an object, not " + shown);
     }
     if (!atImageMember()) return true;
-    if (member == "size") {
+    if (member == kJsonSize) {
       size = asSize;
       sizeShown = asSize ? "" : shown;
     }
-    if (member == "relativePathHex") pathHexShown = shown;
+    if (member == kJsonRelativePath.hex) pathHexShown = shown;
     return true;
   }
   bool null() { return !checksNext() || value("null"); }
@@ -91,15 +94,15 @@ struct BaselineHandler {
   }
   static bool binary(nlohmann::json::binary_t& /*value*/) { return true; }
   bool string(std::string& text) {
-    if (depth == 1 && member == "tool") isOurs = text == "rom-size-validator";
-    if (depth == 1 && member == "verdict") verdict = text;
+    if (depth == 1 && member == kJsonTool) isOurs = text == kJsonToolName;
+    if (depth == 1 && member == kJsonVerdict) verdict = text;
     if (!atImageMember()) return !checksNext() || value(inQuotes(text));
     // An image that could not be checked has no size to compare.
-    if (member == "outcome") checked = text != "not-checked";
-    if (member == "size") value(inQuotes(text));
-    if (member == "relativePath") {
+    if (member == kJsonOutcome) checked = text != kJsonNotChecked;
+    if (member == kJsonSize) value(inQuotes(text));
+    if (member == kJsonRelativePath.text) {
       path = std::move(text);
-    } else if (member == "relativePathHex") {
+    } else if (member == kJsonRelativePath.hex) {
       pathHex = std::move(text);
     }
     return true;
@@ -123,7 +126,7 @@ struct BaselineHandler {
   bool start_array(std::size_t /*size*/) {
     if (checksNext()) value("an array");
     ++depth;
-    if (depth == 2 && member == "images") inImages = true;
+    if (depth == 2 && member == kJsonImages) inImages = true;
     return true;
   }
   bool end_array() {
@@ -241,7 +244,10 @@ Result<Baseline> parseBaseline(std::istream& report, const std::string& path) {
   const bool parsed = nlohmann::json::sax_parse(report, &handler);
   const std::string named = "baseline " + path + ": ";
   const std::string_view verdict = handler.verdict;
-  if (!parsed || !handler.isOurs || (verdict != "OK" && verdict != "Error" && verdict != "fatal")) {
+  const bool anEnding = verdict == verdictName(Verdict::kOk) ||
+                        verdict == verdictName(Verdict::kError) ||
+                        verdict == verdictName(Verdict::kFatal);
+  if (!parsed || !handler.isOurs || !anEnding) {
     return {{}, {named + "not a JSON report of rom-size-validator"}};
   }
   if (handler.withoutPath) {
@@ -249,7 +255,7 @@ Result<Baseline> parseBaseline(std::istream& report, const std::string& path) {
             {named + "written by a version without relativePath, which images are matched by; "
                      "make it again with this version"}};
   }
-  if (verdict == "fatal") {
+  if (verdict == verdictName(Verdict::kFatal)) {
     return {
         {},
         {named + "written by a run that ended early (verdict fatal), so images may be missing from "

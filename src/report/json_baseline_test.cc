@@ -1,4 +1,4 @@
-#include "report/baseline.h"
+#include "report/json_baseline.h"
 
 #include <gtest/gtest.h>
 
