@@ -459,7 +459,7 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
 // stacks, a sweep on threads ends as one image at a time does: a thread or a
 // check the limit refuses leaves its images to the main thread.
 TEST_F(PosixEndToEnd, AddressSpaceLimitChangesNoResult) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#if PROGRAM_SANITIZED
   GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
 #endif
   const std::string expected = writeFittingTree(dir / "roms", 20, 100, 0);

@@ -20,6 +20,10 @@ constexpr std::size_t kImagesPerWindowSample = 1024;
 // -j beyond this many threads asks for more than any file system answers.
 constexpr int kMostThreads = 256;
 
+// The queue whose pool gives memory back when the sweep's thread runs out;
+// one sweep runs at a time.
+std::atomic<SweepQueue*> givingBack{nullptr};
+
 template <typename T>
 void put(std::vector<T>& items, std::size_t item, T value) {
   if (item < items.size()) {
@@ -40,18 +44,47 @@ SweepQueue::SweepQueue(int threads, CheckEntry check)
       workers_(ring_,
                [this](Chunk& chunk, const std::stop_token& ending) { checkChunk(chunk, ending); }),
       since_(std::chrono::steady_clock::now()) {
-  if (mostWorkers_ > 0) resizePool({1, false});
+  if (mostWorkers_ == 0) return;
+  resizePool({1, false});
+  givingBack.store(this, std::memory_order_release);
+  previousHandler_ = std::set_new_handler(outOfMemory);
+}
+
+SweepQueue::~SweepQueue() {
+  if (mostWorkers_ == 0) return;
+  std::set_new_handler(previousHandler_);
+  givingBack.store(nullptr, std::memory_order_release);
+}
+
+// Called where an allocation failed, on any thread; one that returns has
+// the allocation tried again. A worker's failure is its check's to meet.
+void SweepQueue::outOfMemory() {
+  SweepQueue* queue = givingBack.load(std::memory_order_acquire);
+  if (queue == nullptr || std::this_thread::get_id() != queue->sweepThread_ ||
+      !queue->giveBackMemory()) {
+    throw std::bad_alloc();
+  }
+}
+
+// Not while the pool changes: there a thread that cannot be had is refused.
+bool SweepQueue::giveBackMemory() {
+  if (resizing_ || workers_.count() == 0) return false;
+  resizePool({0, true});
+  ring_.releaseSpare();
+  return true;
 }
 
 // A thread the system refuses shrinks the pool below what it has, as a check
 // short of resources does. Without workers, one image is held at a time.
 void SweepQueue::resizePool(PoolSize size) {
+  resizing_ = true;
   pool_ = size;
   while (workers_.resize(pool_.workers)) pool_ = {workers_.count() / 2, true};
   const bool alone = workers_.count() == 0;
   chunkImages_ = alone ? 1 : chunkImages(pool_.workers);
   if (alone) window_ = 1;
   if (!alone && window_ == 1) window_ = kFirstWindow;
+  resizing_ = false;
 }
 
 bool SweepQueue::full() const {
@@ -209,39 +242,24 @@ void SweepQueue::waitFor(Chunk& oldest) {
   }
 }
 
-// As one image at a time would check it: memory that runs out while workers
-// hold some of it is a lack like any other.
+// As one image at a time would check it.
 void SweepQueue::checkInTurn(Chunk& chunk, std::size_t item) {
   const auto check = [&] {
     check_(*chunk.dir, chunk.entries[item], {}, chunk.results[item]);
     return chunk.results[item].problem.outOfResources;
   };
-  if (workers_.count() == 0) {
-    check();
-    return;
-  }
-  bool lacking = false;
-  try {
-    lacking = check();
-  } catch (const std::bad_alloc&) {
-    lacking = true;
-  }
-  if (lacking) doAlone(check);
+  if (check()) doAlone(check);
 }
 
 // The pool shrinks before each try, giving back the workers' stacks and
 // handles, down to none, where the last try fares as one image at a time
-// would, out of memory included.
+// would.
 void SweepQueue::doAlone(const std::function<bool()>& again) {
   if (workers_.count() == 0) return;
   workers_.pause();
   for (bool lacking = true; lacking && workers_.count() > 0;) {
     resizePool(workers_.count() > 1 ? afterShortage(pool_) : PoolSize{0, true});
-    try {
-      lacking = again();
-    } catch (const std::bad_alloc&) {
-      if (workers_.count() == 0) throw;
-    }
+    lacking = again();
   }
   workers_.resume();
 }

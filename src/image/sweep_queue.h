@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <stop_token>
+#include <thread>
 
 #include "image/image_result.h"
 #include "image/sweep_growth.h"
@@ -26,6 +28,9 @@ using CheckEntry = std::function<void(const platform::File& dir, const platform:
 // sweep_growth.h). What the report shows never depends on how many there
 // were: a check that failed for want of open files or memory is done again
 // on the sweep's thread in its turn, as one image at a time would have done it.
+// Memory that runs out on the sweep's thread while workers hold some is first
+// taken back from the pool: every worker ends, and the allocation is tried
+// again as one image at a time would fare.
 // The padding between what the threads share is deliberate.
 class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
  public:
@@ -37,6 +42,7 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
   // worker, and every entry is then checked on the sweep's thread in its
   // turn; 0 allows kMostWorkersByDefault.
   SweepQueue(int threads, CheckEntry check);
+  ~SweepQueue();
   SweepQueue(const SweepQueue&) = delete;
   SweepQueue& operator=(const SweepQueue&) = delete;
 
@@ -78,8 +84,13 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
   void waitFor(Chunk& oldest);
   void checkInTurn(Chunk& chunk, std::size_t item);
   void resizePool(PoolSize size);
+  static void outOfMemory();
+  bool giveBackMemory();
 
   const CheckEntry check_;
+  const std::thread::id sweepThread_ = std::this_thread::get_id();
+  std::new_handler previousHandler_ = nullptr;
+  bool resizing_ = false;
   const std::size_t mostWorkers_;
   SweepRing ring_;
   SweepWorkers workers_;  // after the ring, so that they end before it goes

@@ -194,6 +194,36 @@ TEST(SweepQueue, PoolThatHalvesEndsItsSpareWorkers) {
   EXPECT_FALSE(sawEnding);
 }
 
+// Memory that runs out on the sweep's thread while workers hold some is first
+// taken back from the pool: the allocation is tried again, and the sweep goes
+// on as one image at a time would. A worker's own shortage is its check's.
+TEST(SweepQueue, MemoryThatRunsOutOnTheSweepsThreadEndsThePool) {
+  {
+    SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
+                            const std::stop_token&, ImageResult& into) {
+      std::this_thread::sleep_for(1ms);
+      into = checked(entry);
+    });
+    Directories directories;
+    EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
+    ASSERT_EQ(queue.workerCount(), 7u);
+    const std::new_handler giveBack = std::get_new_handler();
+    ASSERT_NE(giveBack, nullptr);
+    std::thread([&] { EXPECT_THROW(giveBack(), std::bad_alloc); }).join();
+    EXPECT_EQ(queue.workerCount(), 7u);
+
+    const std::shared_ptr<const platform::File> dir = directories.make();
+    for (int n = 0; n < 100; ++n) queue.addImage(dir, entry(n));
+    giveBack();  // with chunks held, some of them being checked
+    EXPECT_EQ(queue.workerCount(), 0u);
+    EXPECT_THROW(giveBack(), std::bad_alloc);
+    std::vector<ImageResult> taken;
+    while (const ImageResult* result = queue.takeAny()) taken.push_back(*result);
+    EXPECT_EQ(paths(taken), numbers(100));
+  }
+  EXPECT_EQ(std::get_new_handler(), nullptr);
+}
+
 TEST(SweepQueue, RunEndingStopsAChecksReads) {
   std::atomic<bool> started = false;
   std::atomic<bool> sawEnding = false;

@@ -7,6 +7,11 @@ namespace {
 // as much.
 constexpr int kLooksBeforeSleep = 2000;
 
+template <typename T>
+void release(std::vector<T>& items) {
+  std::vector<T>().swap(items);
+}
+
 }  // namespace
 
 SweepRing::SweepRing(std::size_t capacity) : chunks_(capacity) {}
@@ -38,6 +43,16 @@ void SweepRing::take() {
 }
 
 std::size_t SweepRing::held() const { return published_.load(std::memory_order_relaxed) - taken_; }
+
+// The open chunk, the one after the last published, is the sweep's to fill.
+void SweepRing::releaseSpare() {
+  const std::uint64_t open = published_.load(std::memory_order_relaxed);
+  for (std::uint64_t chunk = open + 1; chunk < taken_ + chunks_.size(); ++chunk) {
+    release(slot(chunk).kinds);
+    release(slot(chunk).entries);
+    release(slot(chunk).results);
+  }
+}
 
 Chunk* SweepRing::claim() {
   std::uint64_t chunk = claimed_.load(std::memory_order_relaxed);

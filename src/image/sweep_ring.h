@@ -64,6 +64,8 @@ class SweepRing {  // NOLINT(clang-analyzer-optin.performance.Padding)
   // Frees the oldest chunk's slot, its items reported.
   void take();
   std::size_t held() const;  // chunks published and not yet taken
+  // Gives back the room kept in every slot that holds no chunk.
+  void releaseSpare();
 
   // Any thread.
   // The oldest published chunk no thread has claimed, if any.

@@ -1,5 +1,6 @@
 #include "image/sweep_workers.h"
 
+#include <new>
 #include <utility>
 
 namespace {
@@ -28,16 +29,29 @@ SweepWorkers::~SweepWorkers() {
   for (const std::unique_ptr<Worker>& worker : workers_) platform::joinThread(worker->thread);
 }
 
+// Memory for a worker that runs out is a thread the system refused.
 Error SweepWorkers::resize(std::size_t count) {
   for (; workers_.size() > count; workers_.pop_back()) end(*workers_.back());
-  while (workers_.size() < count) {
-    auto worker = std::make_unique<Worker>();
-    Result<platform::Thread> started =
-        platform::startThread([this, stop = worker->stop.get_token()] { run(stop); }, kStackBytes);
-    if (started.error) return started.error;
-    worker->thread = started.value;
-    workers_.push_back(std::move(worker));
+  try {
+    workers_.reserve(count);
+    while (workers_.size() < count) {
+      if (Error refused = start()) return refused;
+    }
+  } catch (const std::bad_alloc&) {
+    return {"start a thread: out of memory", "out of memory", true};
   }
+  return {};
+}
+
+// Room for the worker is made before its thread starts, so that nothing can
+// fail once it runs.
+Error SweepWorkers::start() {
+  auto worker = std::make_unique<Worker>();
+  Result<platform::Thread> started =
+      platform::startThread([this, stop = worker->stop.get_token()] { run(stop); }, kStackBytes);
+  if (started.error) return started.error;
+  worker->thread = started.value;
+  workers_.push_back(std::move(worker));
   return {};
 }
 

@@ -58,6 +58,7 @@ class SweepWorkers {  // NOLINT(clang-analyzer-optin.performance.Padding)
     platform::Thread thread;
   };
 
+  Error start();
   void run(const std::stop_token& stop);
   bool checkOne();
   static void end(Worker& worker);

@@ -2,7 +2,6 @@
 
 #include <concepts>
 #include <functional>
-#include <new>
 #include <utility>
 
 #include "image/sweep_entry.h"
@@ -65,17 +64,10 @@ Error endWith(Sweep& sweep, Error problem) {
 // more as one image at a time would do it: after every result queued before
 // it is reported, so that no check ahead, nor a directory held open for one,
 // is in the way. The walk's own problem is the value; the error beside it,
-// from reporting, ends the run. Memory that runs out while workers hold some
-// is a lack like any other. The walk is taken as it is, not as a
+// from reporting, ends the run. The walk is taken as it is, not as a
 // std::function, which would allocate for every entry.
 Result<Error> alone(Sweep& sweep, const std::invocable auto& walk) {
-  Error problem;
-  try {
-    problem = walk();
-  } catch (const std::bad_alloc&) {  // with workers holding memory of their own
-    if (sweep.queue.workerCount() == 0) throw;
-    problem.outOfResources = true;
-  }
+  Error problem = walk();
   if (!problem.outOfResources || sweep.queue.workerCount() == 0) return {std::move(problem), {}};
   if (Error ended = handBack(sweep, true)) return {{}, std::move(ended)};
   sweep.queue.doAlone([&] {

@@ -15,9 +15,14 @@
 
 namespace platform {
 
-// The system's handle of a started thread, to join once.
+// The system's handle of a started thread, to join once. Where the program
+// maps the stack itself (POSIX), the mapping too: the C library keeps the
+// stacks of ended threads for new ones, so a pool that shrinks because memory
+// ran short would give none of it back.
 struct Thread {
   std::uintptr_t handle = 0;
+  void* stack = nullptr;
+  std::size_t stackMapping = 0;
 };
 
 // Runs `run` on a new thread with `stackBytes` of stack. A system short of
