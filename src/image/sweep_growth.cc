@@ -16,6 +16,7 @@ constexpr std::uint64_t kLeastWaits = 2;
 constexpr double kLeastRunningShare = 0.5;
 
 constexpr std::size_t kMostChunkImages = 64;
+constexpr std::size_t kFirstChunkImages = 16;
 constexpr std::size_t kLeastChunkImages = 4;
 
 constexpr std::chrono::nanoseconds kWorkAhead = std::chrono::milliseconds(10);
@@ -36,16 +37,27 @@ bool everyImageWaited(const ChunkSample& sample) {
 }  // namespace
 
 PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, std::size_t most) {
-  if (now.shortOfResources || !waited(sample)) return now;
+  now.checks = waited(sample) ? Checks::kWaiting : Checks::kQuick;
+  if (now.shortOfResources || now.checks == Checks::kQuick) return now;
   const std::size_t factor = everyImageWaited(sample) ? 4 : 2;
   now.workers = std::min(now.workers * factor, std::max<std::size_t>(most, 1));
   return now;
 }
 
-PoolSize afterShortage(PoolSize now) { return {std::max<std::size_t>(now.workers / 2, 1), true}; }
+PoolSize afterShortage(PoolSize now) {
+  return {std::max<std::size_t>(now.workers / 2, 1), true, now.checks};
+}
 
-std::size_t chunkImages(std::size_t workers) {
-  return std::max(kMostChunkImages / std::max<std::size_t>(workers, 1), kLeastChunkImages);
+std::size_t chunkImages(const PoolSize& pool) {
+  switch (pool.checks) {
+    case Checks::kUnseen:
+      return kFirstChunkImages;
+    case Checks::kWaiting:
+      return kLeastChunkImages;
+    case Checks::kQuick:
+      break;
+  }
+  return std::max(kMostChunkImages / std::max<std::size_t>(pool.workers, 1), kLeastChunkImages);
 }
 
 std::size_t windowImages(std::size_t images, std::chrono::nanoseconds took) {

@@ -13,8 +13,11 @@
 //   it. It doubles, or grows four times over when every image waited.
 // - A pool that ran short of resources (open files, memory, threads) halves,
 //   never below one, and never grows again.
-// - A chunk holds up to 64 images while one worker shares the work, fewer the
-//   more workers share it, never fewer than 4.
+// - A chunk holds 16 images until the sweep has checked one itself; then 4
+//   while its checks wait on the system, so that slow checks spread over
+//   every worker and the pool's growth is seen soon; else up to 64 while one
+//   worker shares the work, fewer the more workers share it, never fewer
+//   than 4.
 // - The window ahead holds about 10 ms of checks at the rate the sweep saw,
 //   never fewer than 256 images nor more than 2048.
 
@@ -27,9 +30,15 @@
 // user sets no limit.
 inline constexpr std::size_t kMostThreadsByDefault = 16;
 
+// What the sweep's own last chunk said of the checks.
+enum class Checks : std::uint8_t { kUnseen, kQuick, kWaiting };
+
 struct PoolSize {
   std::size_t workers = 1;
   bool shortOfResources = false;
+  Checks checks = Checks::kUnseen;
+
+  bool operator==(const PoolSize&) const = default;
 };
 
 // What the sweep's own thread saw while it checked a chunk: how many images,
@@ -47,6 +56,6 @@ PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, std::size_t most
 // The pool after a check or a thread lacked the means.
 PoolSize afterShortage(PoolSize now);
 // How many consecutive images of one directory a chunk holds.
-std::size_t chunkImages(std::size_t workers);
+std::size_t chunkImages(const PoolSize& pool);
 // How many images the window holds, `images` having been reported in `took`.
 std::size_t windowImages(std::size_t images, std::chrono::nanoseconds took);

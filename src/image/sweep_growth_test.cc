@@ -19,52 +19,60 @@ struct Case {
 // A chunk of 64 images that took 10 ms, 2 ms of them on the processor.
 ChunkSample ran(std::optional<std::uint64_t> waits) { return {64, 10ms, 2ms, waits}; }
 
+constexpr Checks kQuick = Checks::kQuick;
+constexpr Checks kWaiting = Checks::kWaiting;
+
 TEST(SweepGrowth, PoolGrowsOnlyWhileItsOwnChunksWaitAndNeverPastItsMost) {
   const std::vector<Case> cases = {
-      {"checks that run keep the pool", {1, false}, ran(0), 15, {1, false}},
-      {"a stray wait keeps it", {1, false}, ran(1), 15, {1, false}},
-      {"a few waits keep it", {2, false}, ran(15), 15, {2, false}},
-      {"one image in four waiting doubles it", {1, false}, ran(16), 15, {2, false}},
-      {"every image waiting grows it four times over", {2, false}, ran(64), 15, {8, false}},
-      {"never past the most", {8, false}, ran(64), 15, {15, false}},
-      {"a pool at its most stays", {15, false}, ran(64), 15, {15, false}},
-      {"a pool short of resources never grows", {2, true}, ran(64), 15, {2, true}},
-      {"two images need two waits", {1, false}, {2, 2ms, 0ms, 1}, 15, {1, false}},
-      {"and grow four times over with them", {1, false}, {2, 2ms, 0ms, 2}, 15, {4, false}},
+      {"checks that run keep the pool", {1}, ran(0), 15, {1, false, kQuick}},
+      {"a stray wait keeps it", {1}, ran(1), 15, {1, false, kQuick}},
+      {"a few waits keep it", {2}, ran(15), 15, {2, false, kQuick}},
+      {"one image in four waiting doubles it", {1}, ran(16), 15, {2, false, kWaiting}},
+      {"every image waiting grows it four times over", {2}, ran(64), 15, {8, false, kWaiting}},
+      {"never past the most", {8}, ran(64), 15, {15, false, kWaiting}},
+      {"a pool at its most stays", {15}, ran(64), 15, {15, false, kWaiting}},
+      {"a pool short of resources never grows", {2, true}, ran(64), 15, {2, true, kWaiting}},
+      {"checks that wait no longer are quick again",
+       {8, false, kWaiting},
+       ran(0),
+       15,
+       {8, false, kQuick}},
+      {"two images need two waits", {1}, {2, 2ms, 0ms, 1}, 15, {1, false, kQuick}},
+      {"and grow four times over with them", {1}, {2, 2ms, 0ms, 2}, 15, {4, false, kWaiting}},
       // Threads that share the allocator's lock where the address space is tight.
-      {"many short waits while the thread ran", {1, false}, {64, 10ms, 6ms, 64}, 15, {1, false}},
+      {"many short waits while the thread ran", {1}, {64, 10ms, 6ms, 64}, 15, {1, false, kQuick}},
       {"uncounted waits: a thread that ran most of the time",
-       {1, false},
+       {1},
        {64, 10ms, 6ms, std::nullopt},
        15,
-       {1, false}},
+       {1, false, kQuick}},
       {"uncounted waits: one that ran less than half of it",
-       {1, false},
+       {1},
        ran(std::nullopt),
        15,
-       {2, false}},
+       {2, false, kWaiting}},
   };
   for (const Case& row : cases) {
-    const PoolSize after = afterOwnChunk(row.now, row.sample, row.most);
-    EXPECT_EQ(after.workers, row.expected.workers) << row.what;
-    EXPECT_EQ(after.shortOfResources, row.expected.shortOfResources) << row.what;
+    EXPECT_EQ(afterOwnChunk(row.now, row.sample, row.most), row.expected) << row.what;
   }
 }
 
 TEST(SweepGrowth, ShortageHalvesThePoolNeverBelowOne) {
   const std::vector<std::pair<std::size_t, std::size_t>> cases = {{15, 7}, {8, 4}, {2, 1}, {1, 1}};
   for (const auto& [workers, expected] : cases) {
-    const PoolSize after = afterShortage({workers, false});
-    EXPECT_EQ(after.workers, expected) << workers;
-    EXPECT_TRUE(after.shortOfResources) << workers;
+    EXPECT_EQ(afterShortage({workers, false, kWaiting}), (PoolSize{expected, true, kWaiting}))
+        << workers;
   }
 }
 
-TEST(SweepGrowth, ChunksShrinkAsMoreWorkersShareThem) {
-  const std::vector<std::pair<std::size_t, std::size_t>> cases = {{0, 64}, {1, 64}, {2, 32},
-                                                                  {4, 16}, {15, 4}, {64, 4}};
-  for (const auto& [workers, expected] : cases)
-    EXPECT_EQ(chunkImages(workers), expected) << workers;
+TEST(SweepGrowth, ChunksAreSmallWhileChecksWaitAndShrinkAsMoreWorkersShareThem) {
+  const std::vector<std::pair<PoolSize, std::size_t>> cases = {
+      {{1, false, Checks::kUnseen}, 16}, {{1, false, kWaiting}, 4}, {{8, true, kWaiting}, 4},
+      {{0, false, kQuick}, 64},          {{1, false, kQuick}, 64},  {{2, false, kQuick}, 32},
+      {{4, false, kQuick}, 16},          {{15, false, kQuick}, 4},  {{64, false, kQuick}, 4}};
+  for (const auto& [pool, expected] : cases) {
+    EXPECT_EQ(chunkImages(pool), expected) << pool.workers;
+  }
 }
 
 TEST(SweepGrowth, WindowHoldsAboutTenMillisecondsOfChecks) {

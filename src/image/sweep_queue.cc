@@ -79,9 +79,9 @@ bool SweepQueue::giveBackMemory() {
 void SweepQueue::resizePool(PoolSize size) {
   resizing_ = true;
   pool_ = size;
-  while (workers_.resize(pool_.workers)) pool_ = {workers_.count() / 2, true};
+  while (workers_.resize(pool_.workers)) pool_ = {workers_.count() / 2, true, pool_.checks};
   const bool alone = workers_.count() == 0;
-  chunkImages_ = alone ? 1 : chunkImages(pool_.workers);
+  chunkImages_ = alone ? 1 : chunkImages(pool_);
   if (alone) window_ = 1;
   if (!alone && window_ == 1) window_ = kFirstWindow;
   resizing_ = false;
@@ -208,10 +208,9 @@ void SweepQueue::checkChunk(Chunk& chunk, const std::stop_token& ending) {
 }
 
 // The sweep's thread checks a chunk itself rather than wait, and sees by it
-// whether the checks wait on the system, while the pool may still grow.
+// whether the checks wait on the system, which sizes the pool and its chunks.
 void SweepQueue::checkOwn(Chunk& chunk) {
-  const bool sampling = chunk.ahead > 0 && workers_.count() > 0 && !pool_.shortOfResources &&
-                        pool_.workers < mostWorkers_;
+  const bool sampling = chunk.ahead > 0 && workers_.count() > 0;
   if (!sampling) {
     checkChunk(chunk, {});
     ring_.finish(chunk);
@@ -226,8 +225,8 @@ void SweepQueue::checkOwn(Chunk& chunk) {
   ChunkSample sample{images, std::chrono::steady_clock::now() - began,
                      after.processor - before.processor, std::nullopt};
   if (before.waits && after.waits) sample.waits = *after.waits - *before.waits;
-  const PoolSize grown = afterOwnChunk(pool_, sample, mostWorkers_);
-  if (grown.workers != pool_.workers) resizePool(grown);
+  const PoolSize seen = afterOwnChunk(pool_, sample, mostWorkers_);
+  if (seen != pool_) resizePool(seen);
 }
 
 // Rather than wait while a worker checks the oldest, the sweep checks the
@@ -258,7 +257,7 @@ void SweepQueue::doAlone(const std::function<bool()>& again) {
   if (workers_.count() == 0) return;
   workers_.pause();
   for (bool lacking = true; lacking && workers_.count() > 0;) {
-    resizePool(workers_.count() > 1 ? afterShortage(pool_) : PoolSize{0, true});
+    resizePool(workers_.count() > 1 ? afterShortage(pool_) : PoolSize{0, true, pool_.checks});
     lacking = again();
   }
   workers_.resume();
