@@ -26,6 +26,7 @@ SweepWorkers::SweepWorkers(SweepRing& ring, CheckChunk check)
 SweepWorkers::~SweepWorkers() {
   ending_.request_stop();
   for (const std::unique_ptr<Worker>& worker : workers_) worker->stop.request_stop();
+  wakeAll();
   for (const std::unique_ptr<Worker>& worker : workers_) platform::joinThread(worker->thread);
 }
 
@@ -57,7 +58,15 @@ Error SweepWorkers::start() {
 
 void SweepWorkers::end(Worker& worker) {
   worker.stop.request_stop();
+  wakeAll();
   platform::joinThread(worker.thread);
+}
+
+// A sleeping worker looks at its stop token under the lock, so none misses
+// being asked to stop.
+void SweepWorkers::wakeAll() {
+  { const std::lock_guard lock(lock_); }
+  chunkPublished_.notify_all();
 }
 
 void SweepWorkers::wake() {
@@ -73,11 +82,8 @@ void SweepWorkers::pause() {
 }
 
 void SweepWorkers::resume() {
-  {
-    const std::lock_guard lock(lock_);
-    paused_.store(false, std::memory_order_seq_cst);
-  }
-  chunkPublished_.notify_all();
+  paused_.store(false, std::memory_order_seq_cst);
+  wakeAll();
 }
 
 // Counted as checking from before it looks whether the sweep checks alone
@@ -108,7 +114,7 @@ void SweepWorkers::run(const std::stop_token& stop) {
     asleep_.fetch_add(1, std::memory_order_seq_cst);
     {
       std::unique_lock lock(lock_);
-      chunkPublished_.wait(lock, stop, mayClaim);
+      chunkPublished_.wait(lock, [&] { return stop.stop_requested() || mayClaim(); });
     }
     asleep_.fetch_sub(1, std::memory_order_relaxed);
   }

@@ -61,7 +61,8 @@ class SweepWorkers {  // NOLINT(clang-analyzer-optin.performance.Padding)
   Error start();
   void run(const std::stop_token& stop);
   bool checkOne();
-  static void end(Worker& worker);
+  void end(Worker& worker);
+  void wakeAll();
 
   SweepRing& ring_;
   const CheckChunk check_;
@@ -71,6 +72,8 @@ class SweepWorkers {  // NOLINT(clang-analyzer-optin.performance.Padding)
   alignas(64) std::atomic<std::size_t> checking_{0};
   std::atomic<bool> paused_{false};
   std::mutex lock_;
-  std::condition_variable_any chunkPublished_;
+  // Not a condition_variable_any woken through the stop token: built with
+  // MinGW, an ending worker now and then never woke (seen under wine).
+  std::condition_variable chunkPublished_;
   std::condition_variable checksEnded_;
 };
