@@ -63,7 +63,9 @@ add_unit_tests(image
   src/image/budgets_test.cc
   src/image/header_test.cc
   src/image/not_an_image_test.cc
+  src/image/sweep_growth_test.cc
   src/image/sweep_queue_test.cc
+  src/image/sweep_ring_test.cc
   src/image/sweep_names_test.cc
   src/image/sweep_entry_test.cc
   src/image/sweep_path_test.cc

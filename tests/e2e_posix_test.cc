@@ -454,6 +454,39 @@ TEST_F(PosixEndToEnd, MemoryThatRunsOutIsFatal) {
             "</testsuite>\n");
 }
 
+// Under an address-space limit that one image at a time keeps within, with
+// a few MiB to spare for what a sweep on threads holds ahead and for their
+// stacks, a sweep on threads ends as one image at a time does: a thread or a
+// check the limit refuses leaves its images to the main thread.
+TEST_F(PosixEndToEnd, AddressSpaceLimitChangesNoResult) {
+#if PROGRAM_SANITIZED
+  GTEST_SKIP() << "the sanitizers need far more address space than the limit leaves";
+#endif
+  const std::string expected = writeFittingTree(dir / "roms", 20, 100, 0);
+  const auto sweep = [&](std::vector<std::string> jobs, int kib) {
+    jobs.insert(jobs.end(), {"-c", catalogue(), "-d", utf8(dir / "roms")});
+    return runInShell("ulimit -v " + std::to_string(kib) + R"( && exec "$0" "$@")",
+                      withThreeReports(dir, jobs));
+  };
+  // The least limit, in steps of 1 MiB, under which one image at a time ends
+  // as it would without one.
+  constexpr int kMib = 1024;
+  int least = 4 * kMib;
+  while (least < 256 * kMib && sweep({"-j", "1"}, least).status != 0) least += kMib;
+  ASSERT_LT(least, 256 * kMib);
+  // A thread of the system's default stack (8 MiB) fits, and then leaves too
+  // little for the sweep, from about 7 MiB above it.
+  for (int kib = least + 6 * kMib; kib <= least + 14 * kMib; kib += kMib) {
+    for (const std::vector<std::string>& jobs :
+         {std::vector<std::string>{}, std::vector<std::string>{"-j", "16"}}) {
+      const Outcome outcome = sweep(jobs, kib);
+      ASSERT_EQ(outcome.err, "") << kib;
+      ASSERT_EQ(outcome.status, 0) << kib;
+      ASSERT_EQ(outcome.out, expected) << kib;
+    }
+  }
+}
+
 // A verdict that never reached its reader must not stand as "OK": whatever
 // the run's own end, a lost report ends it with status 1 and says why.
 TEST_F(PosixEndToEnd, OutputThatCannotBeWrittenIsFatal) {

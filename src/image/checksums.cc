@@ -33,11 +33,11 @@ struct DataRead {
 // In blocks, so that no image is ever held in memory whole, and a run that
 // ends need not wait for the rest of a large one.
 Result<DataRead> readData(const platform::File& file, std::int64_t size,
-                          const std::atomic<bool>* ending) {
+                          const std::stop_token& ending) {
   Result<DataRead> data;
   std::string block(kBlockSize, '\0');
   while (data.value.count < size) {
-    if (ending && ending->load(std::memory_order_relaxed)) {
+    if (ending.stop_requested()) {
       return {{}, {"read " + file.path + ": the run is ending"}};
     }
     const auto wanted =
@@ -55,7 +55,7 @@ Result<DataRead> readData(const platform::File& file, std::int64_t size,
 
 Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
                                                  const RomHeader& header, std::int64_t size,
-                                                 const std::atomic<bool>* ending) {
+                                                 std::stop_token ending) {
   Result<std::vector<std::string>> failed;
   std::string unsummed(headerBytes(header));
   unsummed.replace(kHeaderCrcAt, 4, 4, '\0');

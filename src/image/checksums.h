@@ -1,7 +1,7 @@
 #pragma once
 
-#include <atomic>
 #include <cstdint>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +15,7 @@
 // checksum, and the CRC-32 of the data after it, as long as the header
 // says, against the data checksum. The file, `size` bytes long, is read on
 // from the end of the header. One text for each check that fails. Reading
-// stops between blocks once `ending` is set, with an error.
+// stops between blocks once `ending` is asked to stop, with an error.
 Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
                                                  const RomHeader& header, std::int64_t size,
-                                                 const std::atomic<bool>* ending = nullptr);
+                                                 std::stop_token ending = {});

@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,23 +95,22 @@ TEST(SweepQueue, HandsBackInOrderWithinItsBoundsWhoeverChecks) {
     std::vector<ImageResult> results;
     {
       SweepQueue queue(workers, [&](const platform::File&, const platform::DirEntry& entry,
-                                    const std::atomic<bool>&) {
+                                    const std::stop_token&, ImageResult& into) {
         const int now = ++checking;
         for (int most = mostChecking;
              now > most && !mostChecking.compare_exchange_weak(most, now);) {
         }
         // Uneven checks, so that later images often finish first.
         if (std::stoi(entry.name) % 11 == 0) std::this_thread::sleep_for(200us);
-        ImageResult result = checked(entry);
+        into = checked(entry);
         --checking;
-        return result;
       });
       results = sweep(queue, directories, 3000);
     }
     EXPECT_EQ(paths(results), numbers(3000)) << workers;
-    const int limit = workers == 0 ? kMostWorkersByDefault : workers;
-    // The sweep's own thread checks too, while it waits.
-    EXPECT_LE(mostChecking, limit + 1) << workers;
+    const int limit = workers == 0 ? int{kMostThreadsByDefault} : workers;
+    // The sweep's own thread counts among them.
+    EXPECT_LE(mostChecking, limit) << workers;
     EXPECT_LE(directories.most, int{SweepQueue::kMaxDirectories} + 1) << workers;
     EXPECT_EQ(directories.live, 0) << workers;
     for (const ImageResult& result : results) {
@@ -122,11 +123,11 @@ TEST(SweepQueue, HandsBackInOrderWithinItsBoundsWhoeverChecks) {
 
 TEST(SweepQueue, OneAtATimeChecksEachEntryBeforeTheNextIsAdded) {
   std::vector<std::string> events;
-  SweepQueue queue(
-      1, [&](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
-        events.push_back("check " + entry.name);
-        return checked(entry);
-      });
+  SweepQueue queue(1, [&](const platform::File&, const platform::DirEntry& entry,
+                          const std::stop_token&, ImageResult& into) {
+    events.push_back("check " + entry.name);
+    into = checked(entry);
+  });
   Directories directories;
   const auto dir = directories.make();
   for (int n = 0; n < 3; ++n) {
@@ -147,18 +148,18 @@ TEST(SweepQueue, OneAtATimeChecksEachEntryBeforeTheNextIsAdded) {
 TEST(SweepQueue, CheckShortOfResourcesIsDoneAgainInTurn) {
   const std::thread::id sweepThread = std::this_thread::get_id();
   std::atomic<int> checking = 0;
-  SweepQueue queue(
-      8, [&](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
-        const int others = checking++;
-        ImageResult result = checked(entry);
-        const int n = std::stoi(entry.name);
-        const bool onWorker = std::this_thread::get_id() != sweepThread;
-        const bool scarce = n % 4 == 1 && (others > 0 || onWorker);
-        --checking;
-        if (scarce && onWorker && n % 8 == 1) throw std::bad_alloc();
-        if (scarce) result.problem = {"open " + entry.name + ": Too many open files", "", true};
-        return result;
-      });
+  SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
+                          const std::stop_token&, ImageResult& into) {
+    const int others = checking++;
+    ImageResult result = checked(entry);
+    const int n = std::stoi(entry.name);
+    const bool onWorker = std::this_thread::get_id() != sweepThread;
+    const bool scarce = n % 4 == 1 && (others > 0 || onWorker);
+    --checking;
+    if (scarce && onWorker && n % 8 == 1) throw std::bad_alloc();
+    if (scarce) result.problem = {"open " + entry.name + ": Too many open files", "", true};
+    into = result;
+  });
   Directories directories;
   const std::vector<ImageResult> results = sweep(queue, directories, 2000);
   EXPECT_EQ(paths(results), numbers(2000));
@@ -170,25 +171,57 @@ TEST(SweepQueue, CheckShortOfResourcesIsDoneAgainInTurn) {
 // Halving the pool ends the workers beyond it, whose threads hold memory
 // and, on Windows, handles: the pool keeps no more than it lets check.
 TEST(SweepQueue, PoolThatHalvesEndsItsSpareWorkers) {
-  const auto cores = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
-  if (cores >= 8) GTEST_SKIP() << "the limit is below the cores";
   const std::thread::id sweepThread = std::this_thread::get_id();
   std::atomic<bool> scarce = false;
-  SweepQueue queue(
-      8, [&](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
-        std::this_thread::sleep_for(1ms);
-        ImageResult result = checked(entry);
-        if (scarce && std::this_thread::get_id() != sweepThread) {
-          result.problem = {"open " + entry.name + ": Too many open files", "", true};
-        }
-        return result;
-      });
+  std::atomic<bool> sawEnding = false;
+  SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
+                          const std::stop_token& ending, ImageResult& into) {
+    std::this_thread::sleep_for(1ms);
+    // A worker that ends with the pool finishes its chunk: the run goes on.
+    sawEnding = sawEnding || ending.stop_requested();
+    into = checked(entry);
+    if (scarce && std::this_thread::get_id() != sweepThread) {
+      into.problem = {"open " + entry.name + ": Too many open files", "", true};
+    }
+  });
   Directories directories;
   EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
-  ASSERT_EQ(queue.workerCount(), 8u);
+  // Eight threads: the sweep's own and seven workers.
+  ASSERT_EQ(queue.workerCount(), 7u);
   scarce = true;
   EXPECT_EQ(paths(sweep(queue, directories, 300)), numbers(300));
   EXPECT_EQ(queue.workerCount(), 1u);
+  EXPECT_FALSE(sawEnding);
+}
+
+// Memory that runs out on the sweep's thread while workers hold some is first
+// taken back from the pool: the allocation is tried again, and the sweep goes
+// on as one image at a time would. A worker's own shortage is its check's.
+TEST(SweepQueue, MemoryThatRunsOutOnTheSweepsThreadEndsThePool) {
+  {
+    SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
+                            const std::stop_token&, ImageResult& into) {
+      std::this_thread::sleep_for(1ms);
+      into = checked(entry);
+    });
+    Directories directories;
+    EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
+    ASSERT_EQ(queue.workerCount(), 7u);
+    const std::new_handler giveBack = std::get_new_handler();
+    ASSERT_NE(giveBack, nullptr);
+    std::thread([&] { EXPECT_THROW(giveBack(), std::bad_alloc); }).join();
+    EXPECT_EQ(queue.workerCount(), 7u);
+
+    const std::shared_ptr<const platform::File> dir = directories.make();
+    for (int n = 0; n < 100; ++n) queue.addImage(dir, entry(n));
+    giveBack();  // with chunks held, some of them being checked
+    EXPECT_EQ(queue.workerCount(), 0u);
+    EXPECT_THROW(giveBack(), std::bad_alloc);
+    std::vector<ImageResult> taken;
+    while (const ImageResult* result = queue.takeAny()) taken.push_back(*result);
+    EXPECT_EQ(paths(taken), numbers(100));
+  }
+  EXPECT_EQ(std::get_new_handler(), nullptr);
 }
 
 TEST(SweepQueue, RunEndingStopsAChecksReads) {
@@ -196,58 +229,54 @@ TEST(SweepQueue, RunEndingStopsAChecksReads) {
   std::atomic<bool> sawEnding = false;
   {
     SweepQueue queue(4, [&](const platform::File&, const platform::DirEntry& entry,
-                            const std::atomic<bool>& ending) {
+                            const std::stop_token& ending, ImageResult& into) {
       started = true;
       // A large image read block by block.
       for (auto until = std::chrono::steady_clock::now() + 10s;
-           !ending && std::chrono::steady_clock::now() < until;) {
+           !ending.stop_requested() && std::chrono::steady_clock::now() < until;) {
         std::this_thread::sleep_for(1ms);
       }
-      sawEnding = ending.load();
-      return checked(entry);
+      sawEnding = ending.stop_requested();
+      into = checked(entry);
     });
     Directories directories;
-    for (int n = 0; n < 40; ++n) queue.addImage(directories.make(), entry(n));
+    for (int n = 0; n < 40 && !queue.full(); ++n) queue.addImage(directories.make(), entry(n));
     while (!started) std::this_thread::sleep_for(1ms);
   }
   EXPECT_TRUE(sawEnding);
 }
 
 // Checks that wait on the file system rather than the processor get more
-// workers than the machine has cores, all the way to the limit: results that
+// workers, however many cores the machine has, all the way to the limit: results that
 // come back in bursts do not stop the growth.
 TEST(SweepQueue, PoolGrowsWhileChecksWait) {
-  const auto cores = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
-  if (cores >= 8) GTEST_SKIP() << "the limit is below the cores";
-  SweepQueue queue(
-      8, [](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
-        std::this_thread::sleep_for(1ms);
-        return checked(entry);
-      });
+  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry,
+                         const std::stop_token&, ImageResult& into) {
+    std::this_thread::sleep_for(1ms);
+    into = checked(entry);
+  });
   Directories directories;
   EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
-  EXPECT_EQ(queue.workerCount(), 8u);
+  EXPECT_EQ(queue.workerCount(), 7u);
 }
 
-// Checks that keep the processor busy and never wait get no more workers than
-// the cores beside the sweep's own thread, however far behind they fall.
-TEST(SweepQueue, PoolStaysAtTheCoresWhileChecksRun) {
-  const auto cores = static_cast<std::size_t>(std::max(1u, std::thread::hardware_concurrency()));
-  if (cores >= 8) GTEST_SKIP() << "the limit is below the cores";
-  if (!platform::timesWaited()) {
-    GTEST_SKIP() << "the system keeps no count of waits, and its process times are too coarse "
-                    "to tell a 5 ms sample's checks running from waiting";
+// Checks that keep the processor busy and never wait keep the one worker the
+// pool begins with, however far behind they fall.
+TEST(SweepQueue, PoolStaysAtOneWorkerWhileChecksRun) {
+  if (!platform::threadUsage().waits) {
+    GTEST_SKIP() << "the system keeps no count of a thread's waits, and a busy host looks as if "
+                    "the checks waited";
   }
-  SweepQueue queue(
-      8, [](const platform::File&, const platform::DirEntry& entry, const std::atomic<bool>&) {
-        const auto end = std::chrono::steady_clock::now() + 50us;
-        while (std::chrono::steady_clock::now() < end) {
-        }
-        return checked(entry);
-      });
+  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry,
+                         const std::stop_token&, ImageResult& into) {
+    const auto end = std::chrono::steady_clock::now() + 50us;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+    into = checked(entry);
+  });
   Directories directories;
   EXPECT_EQ(paths(sweep(queue, directories, 3000)), numbers(3000));
-  EXPECT_EQ(queue.workerCount(), std::max<std::size_t>(1, cores - 1));
+  EXPECT_EQ(queue.workerCount(), 1u);
 }
 
 }  // namespace

@@ -33,7 +33,7 @@ bool headerCutShort(const RomHeader& header, const CheckSettings& settings, Imag
 }
 
 void verify(const platform::File& file, const RomHeader& header, ImageResult& result,
-            const std::atomic<bool>* ending) {
+            const std::stop_token& ending) {
   Result<std::vector<std::string>> failed = verifyChecksums(file, header, result.size, ending);
   if (failed.error) return giveUp(result, std::move(failed.error));
   if (failed.value.empty()) return;
@@ -43,7 +43,7 @@ void verify(const platform::File& file, const RomHeader& header, ImageResult& re
 }
 
 void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
-                  const CheckSettings& settings, const std::atomic<bool>* ending,
+                  const CheckSettings& settings, const std::stop_token& ending,
                   ImageResult& result) {
   const Result<platform::FileStatus> status = platform::fileStatus(file);
   if (status.error) return giveUp(result, status.error);
@@ -74,7 +74,7 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
 
 ImageResult checkUntimed(Result<platform::File>& opened, std::string_view name,
                          const RomConfigs& romConfigs, const CheckSettings& settings,
-                         const std::atomic<bool>* ending) {
+                         const std::stop_token& ending) {
   ImageResult result;
   result.name = name;
   if (opened.error) {
@@ -100,7 +100,7 @@ ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int
 
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
                      const RomConfigs& romConfigs, const CheckSettings& settings,
-                     const std::atomic<bool>* ending) {
+                     std::stop_token ending) {
   // Two readings of the clock would be a good part of a quick check's time.
   if (!settings.timed) return checkUntimed(opened, name, romConfigs, settings, ending);
   const auto start = std::chrono::steady_clock::now();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <atomic>
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -22,11 +22,12 @@ struct CheckSettings {
 ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size);
 
 // Checks an image already opened (or not) that was reached as `path` and is
-// named `name` in the report. Nothing is printed. Once `ending` is set, the
+// named `name` in the report. Nothing is printed. Once `ending` is asked to
+// stop, the
 // result is no longer wanted and reading stops early.
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
                      const RomConfigs& romConfigs, const CheckSettings& settings,
-                     const std::atomic<bool>* ending = nullptr);
+                     std::stop_token ending = {});
 
 // Checks one image and hands its result to `sink`; yes when it fits.
 Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,

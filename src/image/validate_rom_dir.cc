@@ -70,7 +70,10 @@ Result<Error> alone(Sweep& sweep, const std::invocable auto& walk) {
   Error problem = walk();
   if (!problem.outOfResources || sweep.queue.workerCount() == 0) return {std::move(problem), {}};
   if (Error ended = handBack(sweep, true)) return {{}, std::move(ended)};
-  sweep.queue.doAlone([&] { problem = walk(); });
+  sweep.queue.doAlone([&] {
+    problem = walk();
+    return problem.outOfResources;
+  });
   return {std::move(problem), {}};
 }
 
@@ -167,11 +170,9 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
                                     const CheckSettings& settings, int threads,
                                     const ResultHook& ahead, const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
-                                const std::atomic<bool>& ending) {
-    ImageResult result =
-        checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, &ending);
+                                const std::stop_token& ending, ImageResult& result) {
+    result = checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, ending);
     ready(dir, ahead, result);
-    return result;
   });
   Sweep sweep{dir, ahead, {}, queue, settings, sink};
   Error error = sweepTree(sweep, dir);

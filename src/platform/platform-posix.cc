@@ -182,33 +182,6 @@ std::string localTimestamp() {
   return text;
 }
 
-std::chrono::nanoseconds processorTime() {
-  timespec used{};
-  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
-  return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
-}
-
-// The second of the three numbers in the thread's schedstat.
-std::chrono::nanoseconds waitForProcessor() {
-  const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  char text[96] = {};
-  const ssize_t length = ::read(fd, text, sizeof text - 1);
-  ::close(fd);
-  if (length <= 0) return {};
-  char* end = nullptr;
-  std::strtoull(text, &end, 10);
-  return std::chrono::nanoseconds(std::strtoull(end, nullptr, 10));
-}
-
-// Voluntary switches: a thread taken off its processor by a busier one does
-// not count, nor does one the host's other guests kept waiting.
-std::optional<std::uint64_t> timesWaited() {
-  rusage usage{};
-  if (::getrusage(RUSAGE_SELF, &usage) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(usage.ru_nvcsw);
-}
-
 Result<std::string> executablePath() {
   char buffer[PATH_MAX];
   const ssize_t length = ::readlink("/proc/self/exe", buffer, sizeof buffer);

@@ -323,22 +323,6 @@ std::string localTimestamp() {
   return text;
 }
 
-// The system counts in steps of 100 ns.
-std::chrono::nanoseconds processorTime() {
-  FILETIME created{}, exited{}, kernel{}, user{};
-  GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
-  const auto ticks = [](const FILETIME& time) {
-    return static_cast<std::int64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-  };
-  return std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100);
-}
-
-// Windows keeps no such count for a thread.
-std::chrono::nanoseconds waitForProcessor() { return {}; }
-
-// Nor a count of the waits of a process's threads.
-std::optional<std::uint64_t> timesWaited() { return std::nullopt; }
-
 // The buffer grows until the whole path fits, for paths beyond MAX_PATH.
 Result<std::string> executablePath() {
   std::wstring path(MAX_PATH, L'\0');

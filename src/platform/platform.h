@@ -41,15 +41,6 @@ Error writeStream(Stream stream, std::string_view text);
 bool isConsole(Stream stream);
 
 std::string localTimestamp();  // "YYYY/MM/DD hh:mm:ss"
-// The processor time the process has used so far, all its threads together.
-std::chrono::nanoseconds processorTime();
-// How long the calling thread has so far been ready to run while every
-// processor was taken, where the system keeps count (Linux); else 0.
-std::chrono::nanoseconds waitForProcessor();
-// How many times the process's threads have so far stopped to wait, whether
-// for the file system, a lock or a wake-up, where the system keeps count
-// (Linux); else nothing.
-std::optional<std::uint64_t> timesWaited();
 
 Result<std::string> executablePath();
 std::string environmentVariable(const char* name);  // empty when unset

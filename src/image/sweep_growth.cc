@@ -1,0 +1,69 @@
+#include "image/sweep_growth.h"
+
+#include <algorithm>
+
+namespace {
+
+// A chunk waited when about one image in four stopped to wait, and twice at
+// the least, and the thread ran less than half the time: a stray wait for a
+// lock does not make it so, nor do many short ones for the allocator's lock
+// (threads share one where the address space is tight). Where the system
+// keeps no count of waits, the share alone decides; a busy host that took
+// the processor away looks the same, and then grows the pool no further
+// than its most.
+constexpr std::uint64_t kImagesPerWait = 4;
+constexpr std::uint64_t kLeastWaits = 2;
+constexpr double kLeastRunningShare = 0.5;
+
+constexpr std::size_t kMostChunkImages = 64;
+constexpr std::size_t kFirstChunkImages = 16;
+constexpr std::size_t kLeastChunkImages = 4;
+
+constexpr std::chrono::nanoseconds kWorkAhead = std::chrono::milliseconds(10);
+constexpr std::size_t kLeastWindow = 256;
+constexpr std::size_t kMostWindow = 2048;
+
+bool waited(const ChunkSample& sample) {
+  const bool ranLittle = static_cast<double>(sample.processor.count()) <
+                         kLeastRunningShare * static_cast<double>(sample.wall.count());
+  return ranLittle &&
+         (!sample.waits || *sample.waits >= std::max(kLeastWaits, sample.images / kImagesPerWait));
+}
+
+bool everyImageWaited(const ChunkSample& sample) {
+  return sample.waits && *sample.waits >= std::max<std::uint64_t>(kLeastWaits, sample.images);
+}
+
+}  // namespace
+
+PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, std::size_t most) {
+  now.checks = waited(sample) ? Checks::kWaiting : Checks::kQuick;
+  if (now.shortOfResources || now.checks == Checks::kQuick) return now;
+  const std::size_t factor = everyImageWaited(sample) ? 4 : 2;
+  now.workers = std::min(now.workers * factor, std::max<std::size_t>(most, 1));
+  return now;
+}
+
+PoolSize afterShortage(PoolSize now) {
+  return {std::max<std::size_t>(now.workers / 2, 1), true, now.checks};
+}
+
+std::size_t chunkImages(const PoolSize& pool) {
+  switch (pool.checks) {
+    case Checks::kUnseen:
+      return kFirstChunkImages;
+    case Checks::kWaiting:
+      return kLeastChunkImages;
+    case Checks::kQuick:
+      break;
+  }
+  return std::max(kMostChunkImages / std::max<std::size_t>(pool.workers, 1), kLeastChunkImages);
+}
+
+std::size_t windowImages(std::size_t images, std::chrono::nanoseconds took) {
+  if (took <= std::chrono::nanoseconds::zero()) return kMostWindow;
+  const std::uint64_t ahead = static_cast<std::uint64_t>(images) *
+                              static_cast<std::uint64_t>(kWorkAhead.count()) /
+                              static_cast<std::uint64_t>(took.count());
+  return std::clamp<std::uint64_t>(ahead, kLeastWindow, kMostWindow);
+}
