@@ -5,7 +5,10 @@
 void readyAhead(const Stages& stages, ImageResult& result) {
   if (stages.baseline) return;
   applyBudgets(stages.budgets, result);
-  if (stages.textBlocks) result.textAhead = textBlock(result);
+  if (stages.textBlocks) {
+    result.textAhead.clear();
+    appendTextBlock(result.textAhead, result);
+  }
   result.readied = true;
 }
 

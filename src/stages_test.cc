@@ -39,9 +39,9 @@ TEST(Stages, ReadyAheadWhatDependsOnTheResultAlone) {
     readyAhead(stages, result);
     EXPECT_TRUE(result.readied);
     EXPECT_EQ(result.failures, std::vector{ImageOutcome::kLowHeadroom});
-    EXPECT_EQ(result.textAhead.has_value(), textBlocks);
+    EXPECT_EQ(!result.textAhead.empty(), textBlocks);
     if (textBlocks) {
-      EXPECT_NE(result.textAhead->find("-min-free"), std::string::npos);
+      EXPECT_NE(result.textAhead.find("-min-free"), std::string::npos);
     }
     const Result<bool> fits = passOn(stages, reports, OnProblem::kEnd, result);
     EXPECT_FALSE(fits.error);
@@ -60,7 +60,7 @@ TEST(Stages, LeaveToItsTurnWhatWaitsForTheBaseline) {
   ImageResult result = fitting();
   readyAhead(stages, result);
   EXPECT_FALSE(result.readied);
-  EXPECT_FALSE(result.textAhead);
+  EXPECT_EQ(result.textAhead, "");
   EXPECT_TRUE(result.failures.empty());
   EXPECT_FALSE(passOn(stages, reports, OnProblem::kEnd, result).value);
   EXPECT_EQ(result.baselineSize, 2000);

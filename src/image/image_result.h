@@ -65,9 +65,26 @@ struct ImageResult {
   // that checked it: nothing is left of them for its turn.
   bool readied = false;
   // The text report's block for it, when made ahead on the thread that
-  // checked it; otherwise the report makes it in its turn.
-  std::optional<std::string> textAhead;
+  // checked it (a block is never empty); otherwise the report makes it in
+  // its turn.
+  std::string textAhead;
 };
+
+// Empties a result for the next image checked into it. The texts every
+// check writes keep their room, so that a sweep that checks into the same
+// records allocates nothing for them once under way; all else starts afresh.
+inline void clearForNextImage(ImageResult& result) {
+  std::string path = std::move(result.path);
+  std::string relativePath = std::move(result.relativePath);
+  std::string textAhead = std::move(result.textAhead);
+  result = ImageResult{};
+  path.clear();
+  relativePath.clear();
+  textAhead.clear();
+  result.path = std::move(path);
+  result.relativePath = std::move(relativePath);
+  result.textAhead = std::move(textAhead);
+}
 
 // An image, checked or not, as against an entry that is none.
 inline bool isImage(const ImageResult& result) {

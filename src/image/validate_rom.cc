@@ -72,15 +72,13 @@ void checkOpenRom(const platform::File& file, const RomConfigs& romConfigs,
   if (settings.verify) verify(file, header.value, result, ending);
 }
 
-ImageResult checkUntimed(Result<platform::File>& opened, std::string_view name,
-                         const RomConfigs& romConfigs, const CheckSettings& settings,
-                         const std::stop_token& ending) {
-  ImageResult result;
+void checkUntimed(ImageResult& result, Result<platform::File>& opened, std::string_view name,
+                  const RomConfigs& romConfigs, const CheckSettings& settings,
+                  const std::stop_token& ending) {
   result.name = name;
   if (opened.error) {
     result.path = std::move(opened.value.path);
-    giveUp(result, opened.error);
-    return result;
+    return giveUp(result, opened.error);
   }
   platform::File& file = opened.value;
   checkOpenRom(file, romConfigs, settings, ending, result);
@@ -88,7 +86,6 @@ ImageResult checkUntimed(Result<platform::File>& opened, std::string_view name,
   const Error closed = platform::closeFile(file);
   if (closed && !result.problem) giveUp(result, closed);
   result.path = std::move(file.path);
-  return result;
 }
 
 }  // namespace
@@ -98,14 +95,21 @@ ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int
   return size <= *maxRomSize ? ImageOutcome::kFits : ImageOutcome::kTooLarge;
 }
 
-ImageResult checkRom(Result<platform::File> opened, std::string_view name,
-                     const RomConfigs& romConfigs, const CheckSettings& settings,
-                     std::stop_token ending) {
+void checkRomInto(ImageResult& result, Result<platform::File> opened, std::string_view name,
+                  const RomConfigs& romConfigs, const CheckSettings& settings,
+                  const std::stop_token& ending) {
+  clearForNextImage(result);
   // Two readings of the clock would be a good part of a quick check's time.
-  if (!settings.timed) return checkUntimed(opened, name, romConfigs, settings, ending);
+  if (!settings.timed) return checkUntimed(result, opened, name, romConfigs, settings, ending);
   const auto start = std::chrono::steady_clock::now();
-  ImageResult result = checkUntimed(opened, name, romConfigs, settings, ending);
+  checkUntimed(result, opened, name, romConfigs, settings, ending);
   result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+ImageResult checkRom(Result<platform::File> opened, std::string_view name,
+                     const RomConfigs& romConfigs, const CheckSettings& settings) {
+  ImageResult result;
+  checkRomInto(result, std::move(opened), name, romConfigs, settings, {});
   return result;
 }
 

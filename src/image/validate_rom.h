@@ -22,12 +22,15 @@ struct CheckSettings {
 ImageOutcome sizeOutcome(const std::optional<std::int64_t>& maxRomSize, std::int64_t size);
 
 // Checks an image already opened (or not) that was reached as `path` and is
-// named `name` in the report. Nothing is printed. Once `ending` is asked to
-// stop, the
-// result is no longer wanted and reading stops early.
+// named `name` in the report. Nothing is printed.
 ImageResult checkRom(Result<platform::File> opened, std::string_view name,
-                     const RomConfigs& romConfigs, const CheckSettings& settings,
-                     std::stop_token ending = {});
+                     const RomConfigs& romConfigs, const CheckSettings& settings);
+// The same into `result`, which a sweep reuses from image to image, keeping
+// the room of its texts. Once `ending` is asked to stop, the result is no
+// longer wanted and reading stops early.
+void checkRomInto(ImageResult& result, Result<platform::File> opened, std::string_view name,
+                  const RomConfigs& romConfigs, const CheckSettings& settings,
+                  const std::stop_token& ending);
 
 // Checks one image and hands its result to `sink`; yes when it fits.
 Result<bool> validateRom(const std::string& path, const RomConfigs& romConfigs,

@@ -27,7 +27,7 @@ struct Sweep {
 // Named below the swept directory, and readied, by whichever thread made the
 // result, so that the sweep's own thread, which reports them all, need not.
 void ready(const std::string& root, const ResultHook& ahead, ImageResult& result) {
-  result.relativePath = relativePath(root, result.path, platform::kPathRules);
+  assignRelativePath(result.relativePath, root, result.path, platform::kPathRules);
   ahead(result);
 }
 
@@ -171,7 +171,8 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
                                     const ResultHook& ahead, const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
                                 const std::stop_token& ending, ImageResult& result) {
-    result = checkRom(platform::openEntry(parent, entry), entry.name, romConfigs, settings, ending);
+    checkRomInto(result, platform::openEntry(parent, entry), entry.name, romConfigs, settings,
+                 ending);
     ready(dir, ahead, result);
   });
   Sweep sweep{dir, ahead, {}, queue, settings, sink};

@@ -66,12 +66,12 @@ std::string joinedPath(std::string_view dir, std::string_view name, PathRules ru
   return path;
 }
 
-std::string relativePath(std::string_view root, std::string_view path, PathRules rules) {
+void assignRelativePath(std::string& relative, std::string_view root, std::string_view path,
+                        PathRules rules) {
   if (path.starts_with(root)) path.remove_prefix(root.size());
   while (!path.empty() && isSeparator(path.front(), rules)) path.remove_prefix(1);
-  std::string relative(path);
+  relative.assign(path);
   if (rules == PathRules::kWindows) std::ranges::replace(relative, '\\', '/');
-  return relative;
 }
 
 std::string listedRelativePath(std::string_view path, PathRules rules) {

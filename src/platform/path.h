@@ -20,8 +20,9 @@ std::string_view baseName(std::string_view path, PathRules rules);
 std::string_view directoryPart(std::string_view path, PathRules rules);
 // `path`, reached below `root`, as the part below it with "/" between the
 // names on every platform: a name for the same image however the root was
-// spelled.
-std::string relativePath(std::string_view root, std::string_view path, PathRules rules);
+// spelled. Into `relative`, whose room a sweep reuses from image to image.
+void assignRelativePath(std::string& relative, std::string_view root, std::string_view path,
+                        PathRules rules);
 // A path as a list of images gives it, as the name the image goes by from
 // run to run: without the leading "." folders that `find .` writes, and with
 // "/" between the names on every platform, so that the list of a tree read

@@ -49,7 +49,9 @@ TEST(RelativePath, SeparatesWithSlashesBelowTheRootAsSpelled) {
       {"C:\\", "C:\\a\\fw.trx", PathRules::kWindows, "a/fw.trx"},
   };
   for (const auto& [root, path, rules, expected] : cases) {
-    EXPECT_EQ(relativePath(root, path, rules), expected) << path;
+    std::string relative = "left from the image before";
+    assignRelativePath(relative, root, path, rules);
+    EXPECT_EQ(relative, expected) << path;
   }
 }
 

@@ -8,8 +8,6 @@
 
 namespace {
 
-// Room for a block with the usual short names, so that building it takes one
-// allocation.
 constexpr std::size_t kTypicalBlockSize = 240;
 constexpr std::size_t kValueWidth = 12;
 constexpr std::size_t kKibWidth = 5;
@@ -54,9 +52,12 @@ void appendChangeLine(std::string& out, const ImageResult& result) {
 }
 
 // The path as reached, so that two images of one name can be told apart.
-std::string& appendReasonLine(std::string& out, const ImageResult& result) {
-  out += "Err: " + result.path + ": " + result.reason + "\n";
-  return out;
+void appendReasonLine(std::string& out, const ImageResult& result) {
+  out += "Err: ";
+  out += result.path;
+  out += ": ";
+  out += result.reason;
+  out += '\n';
 }
 
 }  // namespace
@@ -66,19 +67,17 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width) {
   pad(out, characterCount(text), width);
 }
 
-std::string textBlock(const ImageResult& result) {
-  std::string block;
-  // Every line is appended in place: a sweep builds one block per image.
-  block.reserve(kTypicalBlockSize);
+void appendTextBlock(std::string& block, const ImageResult& result) {
   if (result.kind == ResultKind::kPassedBy || result.kind == ResultKind::kUnswept) {
-    return appendReasonLine(block, result);
+    appendReasonLine(block, result);
+    return;
   }
   block += kOpeningRule;
   appendTextLine(block, "ROM          : ", result.name);
   if (result.kind != ResultKind::kChecked) {
     appendReasonLine(block, result);
     block += kClosingRule;
-    return block;
+    return;
   }
   appendTextLine(block, "PID          : ", result.productId);
   if (!result.maxRomSize) {
@@ -91,6 +90,13 @@ std::string textBlock(const ImageResult& result) {
   if (!result.headroomFinding.empty()) block += "Err: " + result.headroomFinding + "\n";
   if (!result.growthFinding.empty()) block += "Err: " + result.growthFinding + "\n";
   block += kClosingRule;
+}
+
+std::string textBlock(const ImageResult& result) {
+  std::string block;
+  // One allocation for a block with the usual short names.
+  block.reserve(kTypicalBlockSize);
+  appendTextBlock(block, result);
   return block;
 }
 
@@ -123,7 +129,7 @@ class TextReport final : public ReportWriter {
 
  private:
   void show(const ImageResult& result) {
-    remember(result.textAhead ? printOut(*result.textAhead) : printOut(textBlock(result)));
+    remember(result.textAhead.empty() ? printOut(textBlock(result)) : printOut(result.textAhead));
   }
   // A fatal run says so on standard error alone.
   Error writeEnding(const Ending& ending, bool /*again*/) override {

@@ -18,6 +18,8 @@ void appendPadded(std::string& out, std::string_view text, std::size_t width);
 // stands in for a problem names the path and the reason, in a block for an
 // image, on a line of its own otherwise.
 std::string textBlock(const ImageResult& result);
+// The same, appended to `block`: a sweep reuses one buffer an image.
+void appendTextBlock(std::string& block, const ImageResult& result);
 // What is shown of a result whose problem ends the run, which the fatal line
 // then completes: the opening rule alone, once the image was sized.
 std::string_view stoppedText(const ImageResult& result);
