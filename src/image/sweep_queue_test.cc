@@ -44,6 +44,14 @@ ImageResult checked(const platform::DirEntry& entry) {
   return result;
 }
 
+// A check that waits on the system as a slow disk would, so that the pool
+// grows to its most.
+void checkAsASlowDiskWould(const platform::File& /*dir*/, const platform::DirEntry& entry,
+                           const std::stop_token& /*ending*/, ImageResult& into) {
+  std::this_thread::sleep_for(1ms);
+  into = checked(entry);
+}
+
 // Feeds `count` items through `queue` as the sweep does, handing back what is
 // due before each and the rest at the end; every third item is checked in
 // turn and every seventh found by the walk, and the directory changes every
@@ -199,11 +207,7 @@ TEST(SweepQueue, PoolThatHalvesEndsItsSpareWorkers) {
 // on as one image at a time would. A worker's own shortage is its check's.
 TEST(SweepQueue, MemoryThatRunsOutOnTheSweepsThreadEndsThePool) {
   {
-    SweepQueue queue(8, [&](const platform::File&, const platform::DirEntry& entry,
-                            const std::stop_token&, ImageResult& into) {
-      std::this_thread::sleep_for(1ms);
-      into = checked(entry);
-    });
+    SweepQueue queue(8, checkAsASlowDiskWould);
     Directories directories;
     EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
     ASSERT_EQ(queue.workerCount(), 7u);
@@ -250,11 +254,7 @@ TEST(SweepQueue, RunEndingStopsAChecksReads) {
 // workers, however many cores the machine has, all the way to the limit: results that
 // come back in bursts do not stop the growth.
 TEST(SweepQueue, PoolGrowsWhileChecksWait) {
-  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry,
-                         const std::stop_token&, ImageResult& into) {
-    std::this_thread::sleep_for(1ms);
-    into = checked(entry);
-  });
+  SweepQueue queue(8, checkAsASlowDiskWould);
   Directories directories;
   EXPECT_EQ(paths(sweep(queue, directories, 1500)), numbers(1500));
   EXPECT_EQ(queue.workerCount(), 7u);
