@@ -55,7 +55,7 @@ Result<DataRead> readData(const platform::File& file, std::int64_t size,
 
 Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
                                                  const RomHeader& header, std::int64_t size,
-                                                 std::stop_token ending) {
+                                                 const std::stop_token& ending) {
   Result<std::vector<std::string>> failed;
   std::string unsummed(headerBytes(header));
   unsummed.replace(kHeaderCrcAt, 4, 4, '\0');

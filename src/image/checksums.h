@@ -18,4 +18,4 @@
 // stops between blocks once `ending` is asked to stop, with an error.
 Result<std::vector<std::string>> verifyChecksums(const platform::File& file,
                                                  const RomHeader& header, std::int64_t size,
-                                                 std::stop_token ending = {});
+                                                 const std::stop_token& ending = {});

@@ -85,12 +85,14 @@ bool checkedInTurn(const ImageResult& result) {
 
 std::vector<std::string> paths(const std::vector<ImageResult>& results) {
   std::vector<std::string> paths;
+  paths.reserve(results.size());
   for (const ImageResult& result : results) paths.push_back(result.path);
   return paths;
 }
 
 std::vector<std::string> numbers(int count) {
   std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(count));
   for (int n = 0; n < count; ++n) names.push_back(std::to_string(n));
   return names;
 }

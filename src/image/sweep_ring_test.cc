@@ -61,6 +61,7 @@ TEST(SweepRing, EveryChunkIsCheckedOnceAndSeenDone) {
   std::vector<std::vector<std::size_t>> claimedBy(4);
   std::atomic<bool> ended = false;
   std::vector<std::thread> threads;
+  threads.reserve(claimedBy.size());
   for (std::vector<std::size_t>& claimed : claimedBy) {
     threads.emplace_back([&] {
       while (!ended) {
