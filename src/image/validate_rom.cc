@@ -76,10 +76,8 @@ void checkUntimed(ImageResult& result, Result<platform::File>& opened, std::stri
                   const RomConfigs& romConfigs, const CheckSettings& settings,
                   const std::stop_token& ending) {
   result.name = name;
-  // Copied into the room the record keeps, rather than moved: the opened
-  // path goes on the thread that made it, and the room stays for the next.
   if (opened.error) {
-    result.path.assign(opened.value.path);
+    result.path = std::move(opened.value.path);
     return giveUp(result, opened.error);
   }
   platform::File& file = opened.value;
@@ -87,7 +85,7 @@ void checkUntimed(ImageResult& result, Result<platform::File>& opened, std::stri
   // Only what the checks need is read: a large sweep must not hold files open.
   const Error closed = platform::closeFile(file);
   if (closed && !result.problem) giveUp(result, closed);
-  result.path.assign(file.path);
+  result.path = std::move(file.path);
 }
 
 }  // namespace

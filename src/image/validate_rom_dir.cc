@@ -171,8 +171,9 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
                                     const ResultHook& ahead, const ResultSink& sink) {
   SweepQueue queue(threads, [&](const platform::File& parent, const platform::DirEntry& entry,
                                 const std::stop_token& ending, ImageResult& result) {
-    checkRomInto(result, platform::openEntry(parent, entry), entry.name, romConfigs, settings,
-                 ending);
+    // The record lends the room of its path to the open, and takes it back.
+    checkRomInto(result, platform::openEntry(parent, entry, std::move(result.path)), entry.name,
+                 romConfigs, settings, ending);
     ready(dir, ahead, result);
   });
   Sweep sweep{dir, ahead, {}, queue, settings, sink};

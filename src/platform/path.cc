@@ -54,15 +54,19 @@ std::string_view directoryPart(std::string_view path, PathRules rules) {
   return path.substr(0, separator == volume ? separator + 1 : separator);
 }
 
-// Built in place: a sweep names every image it opens.
-std::string joinedPath(std::string_view dir, std::string_view name, PathRules rules) {
+void assignJoinedPath(std::string& path, std::string_view dir, std::string_view name,
+                      PathRules rules) {
   const bool bare = dir.empty() || isSeparator(dir.back(), rules) ||
                     (rules == PathRules::kWindows && dir.size() == 2 && dir[1] == ':');
-  std::string path;
   path.reserve(dir.size() + 1 + name.size());
-  path += dir;
+  path.assign(dir);
   if (!bare) path += pathSeparator(rules);
   path += name;
+}
+
+std::string joinedPath(std::string_view dir, std::string_view name, PathRules rules) {
+  std::string path;
+  assignJoinedPath(path, dir, name, rules);
   return path;
 }
 

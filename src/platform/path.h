@@ -32,6 +32,9 @@ std::string listedRelativePath(std::string_view path, PathRules rules);
 // one or is empty, or is a drive alone ("C:" names the drive's current
 // directory, so "C:" and "fw.trx" join to "C:fw.trx", not to "C:\fw.trx").
 std::string joinedPath(std::string_view dir, std::string_view name, PathRules rules);
+// The same into `path`, whose room is kept: a sweep names every image it opens.
+void assignJoinedPath(std::string& path, std::string_view dir, std::string_view name,
+                      PathRules rules);
 // Joins the non-empty parts with the separator, in clean form: single
 // separators, no "." elements, each ".." resolved against the element before.
 std::string joinClean(std::initializer_list<std::string_view> parts, PathRules rules);

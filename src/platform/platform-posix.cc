@@ -211,8 +211,9 @@ Result<File> openStandardInput() {
   return opened(::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0), "standard input");
 }
 
-Result<File> openEntry(const File& dir, const DirEntry& entry) {
-  return opened(::openat(descriptor(dir), entry.name.c_str(), kReadFlags), joined(dir, entry.name));
+Result<File> openEntry(const File& dir, const DirEntry& entry, std::string pathRoom) {
+  assignJoinedPath(pathRoom, dir.path, entry.name, PathRules::kPosix);
+  return opened(::openat(descriptor(dir), entry.name.c_str(), kReadFlags), std::move(pathRoom));
 }
 
 Result<File> openDirectory(const std::string& path) {

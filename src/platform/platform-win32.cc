@@ -175,11 +175,12 @@ DWORD openAt(HANDLE dir, const std::wstring& name, ACCESS_MASK access, HANDLE& h
 }
 
 Result<File> openedEntry(const File& dir, const DirEntry& entry, ACCESS_MASK access,
-                         const char* operation) {
+                         const char* operation, std::string pathRoom = {}) {
   HANDLE handle = INVALID_HANDLE_VALUE;
   const DWORD code =
       retriedWhileHeld([&] { return openAt(handleOf(dir), entry.systemName, access, handle); });
-  return fileOrError(code, handle, joined(dir, entry.name), operation);
+  assignJoinedPath(pathRoom, dir.path, entry.name, PathRules::kWindows);
+  return fileOrError(code, handle, std::move(pathRoom), operation);
 }
 
 Result<BY_HANDLE_FILE_INFORMATION> information(const File& file) {
@@ -370,8 +371,8 @@ Result<File> openStandardInput() {
   return fileOrError(code, handle, "standard input", "open");
 }
 
-Result<File> openEntry(const File& dir, const DirEntry& entry) {
-  return openedEntry(dir, entry, GENERIC_READ, "open");
+Result<File> openEntry(const File& dir, const DirEntry& entry, std::string pathRoom) {
+  return openedEntry(dir, entry, GENERIC_READ, "open", std::move(pathRoom));
 }
 
 Result<File> openDirectory(const std::string& path) {

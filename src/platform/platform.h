@@ -94,7 +94,9 @@ Result<File> openForReading(const std::string& path);
 Result<File> openStandardInput();
 // How the *Entry forms name an entry in `dir`.
 std::string entryPath(const File& dir, const std::string& name);
-Result<File> openEntry(const File& dir, const DirEntry& entry);
+// The file's path is built in the room of `pathRoom`, which a sweep lends
+// from the record the image is checked into and takes back with the file.
+Result<File> openEntry(const File& dir, const DirEntry& entry, std::string pathRoom = {});
 Result<File> openDirectory(const std::string& path);
 Result<File> openDirectoryEntry(const File& dir, const DirEntry& entry);
 enum class FileKind { kRegular, kDirectory, kOther };
