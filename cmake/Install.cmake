@@ -79,7 +79,8 @@ the header and data checksums as the boot loader verifies them, a sweep
 that finds no image, and mistakes in the catalogue. Budgets fail an image
 that leaves less free space than -min-free asks or, compared by -baseline
 with the report of an earlier run, grew by more than -max-growth allows.
-Beside the text report it writes JSON and JUnit reports and, with -markdown,
-a summary for a pull request or a CI job.")
+Beside the text report it writes JSON and JUnit reports, a SARIF log for
+code scanning (-sarif), a summary for a pull request or a CI job
+(-markdown), and a page with a picture of each product's flash (-html).")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
