@@ -6,6 +6,7 @@
 #include "report/json_keys.h"
 #include "report/json_text.h"
 #include "report/name_hex.h"
+#include "report/record_writer.h"
 #include "report/version.h"
 #include "report/wording.h"
 
@@ -161,9 +162,9 @@ Error refinishJson(JsonReport& report, const ImageCounts& counts, Verdict verdic
 
 namespace {
 
-class JsonWriter final : public FileReportWriter {
+class JsonWriter final : public RecordWriter<JsonReport, finishJson, refinishJson> {
  public:
-  explicit JsonWriter(ReportFile out) { report.out = std::move(out); }
+  using RecordWriter::RecordWriter;
 
   void catalogueRead(const CatalogueRead& catalogue) override {
     noteCatalogue(report, catalogue.origin, catalogue.products, catalogue.findings);
@@ -173,17 +174,6 @@ class JsonWriter final : public FileReportWriter {
     report.gone.emplace(paths.begin(), paths.end());
   }
   void runFinding(const std::string& finding) override { report.findings.push_back(finding); }
-
- private:
-  ReportFile& file() override { return report.out; }
-  const ReportFile& file() const override { return report.out; }
-  Error writeEnding(const Ending& ending, bool again) override {
-    const auto& [verdict, counts, problem, entry] = ending;
-    return again ? refinishJson(report, counts, verdict, problem, entry)
-                 : finishJson(report, counts, verdict, problem, entry);
-  }
-
-  JsonReport report;
 };
 
 }  // namespace
@@ -192,5 +182,7 @@ Result<std::unique_ptr<ReportWriter>> openJsonWriter(const std::string& path,
                                                      const ReportSettings& /*settings*/) {
   Result<ReportFile> out = openReportFile(path);
   if (out.error) return {nullptr, out.error};
-  return {std::make_unique<JsonWriter>(std::move(out.value)), {}};
+  JsonReport report;
+  report.out = std::move(out.value);
+  return {std::make_unique<JsonWriter>(std::move(report)), {}};
 }
