@@ -48,6 +48,8 @@ PoolSize afterShortage(PoolSize now) {
   return {std::max<std::size_t>(now.workers / 2, 1), true, now.checks};
 }
 
+PoolSize withoutWorkers(PoolSize now) { return {0, true, now.checks}; }
+
 std::size_t chunkImages(const PoolSize& pool) {
   switch (pool.checks) {
     case Checks::kUnseen:

@@ -55,6 +55,9 @@ struct ChunkSample {
 PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, std::size_t most);
 // The pool after a check or a thread lacked the means.
 PoolSize afterShortage(PoolSize now);
+// The pool once the sweep checks alone, for good: a lack that persists with
+// one worker, or memory the sweep's own thread ran out of.
+PoolSize withoutWorkers(PoolSize now);
 // How many consecutive images of one directory a chunk holds.
 std::size_t chunkImages(const PoolSize& pool);
 // How many images the window holds, `images` having been reported in `took`.

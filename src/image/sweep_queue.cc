@@ -69,7 +69,7 @@ void SweepQueue::outOfMemory() {
 // Not while the pool changes: there a thread that cannot be had is refused.
 bool SweepQueue::giveBackMemory() {
   if (resizing_ || workers_.count() == 0) return false;
-  resizePool({0, true});
+  resizePool(withoutWorkers(pool_));
   ring_.releaseSpare();
   return true;
 }
@@ -257,7 +257,7 @@ void SweepQueue::doAlone(const std::function<bool()>& again) {
   if (workers_.count() == 0) return;
   workers_.pause();
   for (bool lacking = true; lacking && workers_.count() > 0;) {
-    resizePool(workers_.count() > 1 ? afterShortage(pool_) : PoolSize{0, true, pool_.checks});
+    resizePool(workers_.count() > 1 ? afterShortage(pool_) : withoutWorkers(pool_));
     lacking = again();
   }
   workers_.resume();
