@@ -63,18 +63,21 @@ void checkProductId(std::string_view fileBytes, const std::string& id) {
   invariant(id.size() == kProductIdSize || field[id.size()] == '\0', "the id ends at a zero byte");
 }
 
-void checkPadding(std::string_view text, std::size_t width) {
-  const std::string_view before = "ROM : ";
-  std::string line(before);
-  appendPadded(line, text, width);
+// The name's line of a block, padded to its width of 12 characters.
+void checkPadding(std::string_view text) {
+  constexpr std::size_t kWidth = 12;
+  const std::string before = std::string(kOpeningRule) + "ROM          : ";
+  const std::string after = std::string(" \nErr: p: r\n") + std::string(kClosingRule);
+  const std::string block = textBlock({.path = "p", .name = std::string(text), .reason = "r"});
+  invariant(block.starts_with(before) && block.ends_with(after), "the name's line is framed");
+  const std::string_view line =
+      std::string_view(block).substr(before.size(), block.size() - before.size() - after.size());
   const std::size_t count = characterCount(text);
   invariant(count <= text.size() && count * 4 >= text.size(), "a character is one to four bytes");
-  invariant(line.substr(0, before.size() + text.size()) == std::string(before) + std::string(text),
-            "padding keeps what came before and never cuts the text");
-  invariant(line.find_first_not_of(' ', before.size() + text.size()) == std::string::npos,
+  invariant(line.substr(0, text.size()) == text, "padding never cuts the text");
+  invariant(line.find_first_not_of(' ', text.size()) == std::string_view::npos,
             "padding adds spaces only");
-  invariant(characterCount(std::string_view(line).substr(before.size())) == std::max(count, width),
-            "padding reaches the width");
+  invariant(characterCount(line) == std::max(count, kWidth), "padding reaches the width");
 }
 
 // A verdict of yes needs a known product and an image no larger than its
@@ -125,8 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto imageSize =
       static_cast<std::int64_t>(takeNumber(choices, 8) & std::numeric_limits<std::int64_t>::max());
   const std::string name(choices);
-  checkPadding(name, 12);
-  checkPadding(id, 12);
+  checkPadding(name);
+  checkPadding(id);
   const OstrelRomConfig* found = known ? &product : nullptr;
   ImageResult result{
       .kind = ResultKind::kChecked, .name = name, .productId = id, .size = imageSize};

@@ -70,20 +70,29 @@ struct ImageResult {
   std::string textAhead;
 };
 
-// Empties a result for the next image checked into it. The texts every
-// check writes keep their room, so that a sweep that checks into the same
-// records allocates nothing for them once under way; all else starts afresh.
+// Empties a result for the next image checked into it. Every text and list
+// keeps its room, so that a sweep that checks into the same records
+// allocates nothing for them once under way. The members are named all at
+// once, so that one added without a line here does not compile.
 inline void clearForNextImage(ImageResult& result) {
-  std::string path = std::move(result.path);
-  std::string relativePath = std::move(result.relativePath);
-  std::string textAhead = std::move(result.textAhead);
-  result = ImageResult{};
-  path.clear();
-  relativePath.clear();
-  textAhead.clear();
-  result.path = std::move(path);
-  result.relativePath = std::move(relativePath);
-  result.textAhead = std::move(textAhead);
+  auto& [kind, path, name, productId, size, maxRomSize, relativePath, outcome, failures, findings,
+         headroomFinding, growthFinding, compared, baselineSize, problem, reason, seconds, readied,
+         textAhead] = result;
+  kind = ResultKind::kUnchecked;
+  for (std::string* text : {&path, &name, &productId, &relativePath, &headroomFinding,
+                            &growthFinding, &reason, &textAhead}) {
+    text->clear();
+  }
+  size = 0;
+  maxRomSize.reset();
+  outcome = ImageOutcome::kNotChecked;
+  failures.clear();
+  findings.clear();
+  compared = false;
+  baselineSize.reset();
+  problem = {};
+  seconds = 0;
+  readied = false;
 }
 
 // An image, checked or not, as against an entry that is none.

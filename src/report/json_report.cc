@@ -1,6 +1,10 @@
 #include "report/json_report.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
 
 #include "platform/utf8.h"
 #include "report/json_keys.h"
@@ -51,29 +55,103 @@ const char* outcomeName(ImageOutcome outcome) {
   return kJsonNotChecked;
 }
 
-Json imageJson(const ImageResult& result) {
-  Json image = Json::object();
+// An object's text, written member by member. An image's members are
+// written so rather than built as a Json document and then dumped, which took
+// more than the whole of the rest of its check; nlohmann still writes every
+// string that needs escaping.
+constexpr std::size_t kLongestNumber = 20;
+
+// What nlohmann writes as it is: printable ASCII but the two it escapes. No
+// early exit, so that the loop goes many bytes at a time.
+bool writtenAsIs(std::string_view text) {
+  unsigned escaped = 0;
+  for (const char byte : text) {
+    const auto code = static_cast<unsigned char>(byte);
+    escaped |= static_cast<unsigned>(code - 0x20U > 0x7EU - 0x20U) |
+               static_cast<unsigned>(code == '"') | static_cast<unsigned>(code == '\\');
+  }
+  return escaped == 0;
+}
+
+struct ObjectText {
+  std::string& out;
+  bool first = true;
+
+  void key(std::string_view name) {
+    out += first ? '{' : ',';
+    first = false;
+    out += '"';
+    out += name;
+    out += std::string_view(R"(":)");
+  }
+  void string(std::string_view name, std::string_view text) {
+    key(name);
+    value(text);
+  }
+  void null(std::string_view name) {
+    key(name);
+    out += std::string_view("null");
+  }
+  void number(std::string_view name, std::optional<std::int64_t> value) {
+    if (!value) return null(name);
+    key(name);
+    std::array<char, kLongestNumber> digits{};
+    const char* const end = std::to_chars(digits.begin(), digits.end(), *value).ptr;
+    out.append(digits.data(), static_cast<std::size_t>(end - digits.data()));
+  }
+  void strings(std::string_view name, const std::vector<std::string>& texts) {
+    key(name);
+    out += '[';
+    for (std::size_t text = 0; text < texts.size(); ++text) {
+      if (text > 0) out += ',';
+      value(texts[text]);
+    }
+    out += ']';
+  }
+  void value(std::string_view text) { value(text, writtenAsIs(text)); }
+  void value(std::string_view text, bool asIs) {
+    if (!asIs) {
+      out += jsonText(Json(text));
+      return;
+    }
+    out += '"';
+    out += text;
+    out += '"';
+  }
+  void end() { out += '}'; }
+};
+
+void addName(ObjectText& object, const JsonNameKeys& keys, const std::string& name) {
+  // Checked for UTF-8 only when not plain ASCII, which a sweep's names mostly are.
+  const bool asIs = writtenAsIs(name);
+  object.key(keys.text);
+  object.value(name, asIs);
+  if (!asIs && !isUtf8(name)) object.string(keys.hex, hexOf(name));
+}
+
+void appendImageJson(std::string& out, const ImageResult& result) {
+  ObjectText image{out};
   addName(image, kJsonPath, result.path);
   addName(image, kJsonRelativePath, result.relativePath);
   addName(image, kJsonRom, result.name);
   addName(image, kJsonProductId, result.productId);
-  image.update(Json{{kJsonSize, result.size},
-                    {"maxRomSize", nullptr},
-                    {"freeSize", nullptr},
-                    {kJsonOutcome, outcomeName(result.outcome)},
-                    {"findings", failureTexts(result)},
-                    {"reason", nullptr}});
-  if (result.outcome == ImageOutcome::kNotChecked) image["reason"] = result.reason;
-  if (result.maxRomSize) {
-    image["maxRomSize"] = *result.maxRomSize;
-    image["freeSize"] = *result.maxRomSize - result.size;
+  image.number(kJsonSize, result.size);
+  image.number("maxRomSize", result.maxRomSize);
+  std::optional<std::int64_t> free;
+  if (result.maxRomSize) free = *result.maxRomSize - result.size;
+  image.number("freeSize", free);
+  image.string(kJsonOutcome, outcomeName(result.outcome));
+  image.strings("findings", failureTexts(result));
+  if (result.outcome == ImageOutcome::kNotChecked) {
+    image.string("reason", result.reason);
+  } else {
+    image.null("reason");
   }
   if (result.compared) {
-    const std::optional<std::int64_t> change = changeSinceBaseline(result);
-    image["baselineSize"] = result.baselineSize ? Json(*result.baselineSize) : Json(nullptr);
-    image["change"] = change ? Json(*change) : Json(nullptr);
+    image.number("baselineSize", result.baselineSize);
+    image.number("change", changeSinceBaseline(result));
   }
-  return image;
+  image.end();
 }
 
 // Beside the names, when any of them is not UTF-8, the exact bytes of each in
@@ -120,9 +198,11 @@ void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_
 
 void addImage(JsonReport& report, const ImageResult& result) {
   if (!report.headWritten) writeHead(report);
-  const std::string separator = report.anyImage ? "," : "";
+  std::string& text = report.imageText;
+  text.assign(report.anyImage ? "," : "");
   report.anyImage = true;
-  writeReport(report.out, separator + jsonText(imageJson(result)));
+  appendImageJson(text, result);
+  writeReport(report.out, text);
 }
 
 Error finishJson(JsonReport& report, const ImageCounts& counts, Verdict verdict,

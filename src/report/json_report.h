@@ -23,6 +23,7 @@ struct JsonReport {
   bool headWritten = false;
   std::int64_t bodyEnd = 0;  // where the ending begins, once finished
   bool anyImage = false;
+  std::string imageText;              // the room each image's text is written in, kept
   std::vector<std::string> findings;  // about the run as a whole
   // The baseline's images this run did not find, when there is a baseline.
   std::optional<std::vector<std::string>> gone;

@@ -1,6 +1,8 @@
 #include "report/text_report.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include "platform/console.h"
 #include "platform/utf8.h"
@@ -8,94 +10,156 @@
 
 namespace {
 
-constexpr std::size_t kTypicalBlockSize = 240;
 constexpr std::size_t kValueWidth = 12;
 constexpr std::size_t kKibWidth = 5;
+// Room for every part of a block but its texts: rules, labels, padding,
+// figures and the words around them.
+constexpr std::size_t kBlockFrame = 512;
+// "Err: " and a line end.
+constexpr std::size_t kLineFrame = 6;
+constexpr std::size_t kLongestNumber = 20;
 
-void pad(std::string& out, std::size_t characters, std::size_t width) {
-  if (characters < width) out.append(width - characters, ' ');
+// Writes into room made for the whole block at once. A sweep makes a block
+// for every image, and growing the text for each of its twenty pieces cost
+// more than finding the image did; a label's length is known here, so it is
+// copied without a call.
+struct BlockCursor {
+  char* at;
+
+  void put(std::string_view text) { at = std::copy(text.begin(), text.end(), at); }
+  void spaces(std::size_t count) { at = std::fill_n(at, count, ' '); }
+  // Digits backwards, then in order: about half what std::to_chars takes for
+  // the few digits of a size.
+  void number(std::int64_t value) {
+    std::array<char, kLongestNumber> reversed;  // NOLINT(cppcoreguidelines-pro-type-member-init)
+    std::size_t count = 0;
+    // Unsigned, so that the most negative value has a magnitude too.
+    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
+    do {
+      reversed[count++] = static_cast<char>('0' + magnitude % 10);
+      magnitude /= 10;
+    } while (magnitude != 0);
+    char* out = at;  // kept apart from `at`, which each byte written could otherwise change
+    if (value < 0) *out++ = '-';
+    while (count > 0) *out++ = reversed[--count];
+    at = out;
+  }
+  void padded(std::string_view text, std::size_t width) {
+    put(text);
+    const std::size_t characters = characterCount(text);
+    if (characters < width) spaces(width - characters);
+  }
+};
+
+void putTextLine(BlockCursor& out, std::string_view label, std::string_view value) {
+  out.put(label);
+  out.padded(value, kValueWidth);
+  out.put(" \n");
 }
 
-// Each label is given as printed, padded and with its colon, so that a line
-// takes a few appends: a sweep makes a block for every image.
-void appendTextLine(std::string& out, std::string_view label, std::string_view value) {
-  out += label;
-  appendPadded(out, value, kValueWidth);
-  out += " \n";
+// Sizes are ASCII, one byte a character: what was written since `begin` is
+// padded to their width.
+void endSizeLine(BlockCursor& out, const char* begin) {
+  const auto written = static_cast<std::size_t>(out.at - begin);
+  if (written < kKibWidth) out.spaces(kKibWidth - written);
+  out.put(" KiB\n");
 }
 
-// Sizes are ASCII, one byte a character.
-void appendSizeLine(std::string& out, std::string_view label, std::string_view kib) {
-  out += label;
-  out += kib;
-  pad(out, kib.size(), kKibWidth);
-  out += " KiB\n";
+void putSizeLine(BlockCursor& out, std::string_view label, std::int64_t kib) {
+  out.put(label);
+  const char* const begin = out.at;
+  out.number(kib);
+  endSizeLine(out, begin);
 }
 
-void appendSizeLines(std::string& out, std::int64_t maxRomSize, std::int64_t size) {
+void putSizeLines(BlockCursor& out, std::int64_t maxRomSize, std::int64_t size) {
   const KibSizes kib = kibSizes(maxRomSize, size);
-  appendSizeLine(out, "MaxRomSize   : ", std::to_string(kib.maximum));
-  appendSizeLine(out, "Actual Size  : ", std::to_string(kib.actual));
-  appendSizeLine(out, "Free Size    : ", std::to_string(kib.free));
+  putSizeLine(out, "MaxRomSize   : ", kib.maximum);
+  putSizeLine(out, "Actual Size  : ", kib.actual);
+  putSizeLine(out, "Free Size    : ", kib.free);
   // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
   if (kib.free >= 0 && size > maxRomSize) {
-    out += "Err: image is " + byteCount(size - maxRomSize) + " larger than MaxRomSize\n";
+    out.put("Err: image is ");
+    out.number(size - maxRomSize);
+    out.put(size - maxRomSize == 1 ? " byte" : " bytes");
+    out.put(" larger than MaxRomSize\n");
   }
 }
 
-void appendChangeLine(std::string& out, const ImageResult& result) {
+void putChangeLine(BlockCursor& out, const ImageResult& result) {
   if (!result.baselineSize) {
-    out += "Change       : new\n";
+    out.put("Change       : new\n");
     return;
   }
-  appendSizeLine(out, "Change       : ", kibChange(result.size, *result.baselineSize));
+  out.put("Change       : ");
+  const char* const begin = out.at;
+  out.put(kibChange(result.size, *result.baselineSize));
+  endSizeLine(out, begin);
+}
+
+void putErrLine(BlockCursor& out, std::string_view text) {
+  out.put("Err: ");
+  out.put(text);
+  out.put("\n");
 }
 
 // The path as reached, so that two images of one name can be told apart.
-void appendReasonLine(std::string& out, const ImageResult& result) {
-  out += "Err: ";
-  out += result.path;
-  out += ": ";
-  out += result.reason;
-  out += '\n';
+void putReasonLine(BlockCursor& out, const ImageResult& result) {
+  out.put("Err: ");
+  out.put(result.path);
+  out.put(": ");
+  out.put(result.reason);
+  out.put("\n");
+}
+
+void putBlock(BlockCursor& out, const ImageResult& result) {
+  if (result.kind == ResultKind::kPassedBy || result.kind == ResultKind::kUnswept) {
+    putReasonLine(out, result);
+    return;
+  }
+  out.put(kOpeningRule);
+  putTextLine(out, "ROM          : ", result.name);
+  if (result.kind != ResultKind::kChecked) {
+    putReasonLine(out, result);
+    out.put(kClosingRule);
+    return;
+  }
+  putTextLine(out, "PID          : ", result.productId);
+  if (!result.maxRomSize) {
+    out.put("Err: no PID config for PID: ");
+    out.put(result.productId);
+    out.put("\n");
+  } else {
+    putSizeLines(out, *result.maxRomSize, result.size);
+  }
+  if (result.compared) putChangeLine(out, result);
+  for (const std::string& finding : result.findings) putErrLine(out, finding);
+  if (!result.headroomFinding.empty()) putErrLine(out, result.headroomFinding);
+  if (!result.growthFinding.empty()) putErrLine(out, result.growthFinding);
+  out.put(kClosingRule);
+}
+
+// Room enough for any block of `result`.
+std::size_t blockRoom(const ImageResult& result) {
+  std::size_t room = kBlockFrame + result.name.size() + result.productId.size() +
+                     result.path.size() + result.reason.size() + result.headroomFinding.size() +
+                     result.growthFinding.size();
+  for (const std::string& finding : result.findings) room += finding.size() + kLineFrame;
+  return room;
 }
 
 }  // namespace
 
-void appendPadded(std::string& out, std::string_view text, std::size_t width) {
-  out += text;
-  pad(out, characterCount(text), width);
-}
-
 void appendTextBlock(std::string& block, const ImageResult& result) {
-  if (result.kind == ResultKind::kPassedBy || result.kind == ResultKind::kUnswept) {
-    appendReasonLine(block, result);
-    return;
-  }
-  block += kOpeningRule;
-  appendTextLine(block, "ROM          : ", result.name);
-  if (result.kind != ResultKind::kChecked) {
-    appendReasonLine(block, result);
-    block += kClosingRule;
-    return;
-  }
-  appendTextLine(block, "PID          : ", result.productId);
-  if (!result.maxRomSize) {
-    block += "Err: no PID config for PID: " + result.productId + "\n";
-  } else {
-    appendSizeLines(block, *result.maxRomSize, result.size);
-  }
-  if (result.compared) appendChangeLine(block, result);
-  for (const std::string& finding : result.findings) block += "Err: " + finding + "\n";
-  if (!result.headroomFinding.empty()) block += "Err: " + result.headroomFinding + "\n";
-  if (!result.growthFinding.empty()) block += "Err: " + result.growthFinding + "\n";
-  block += kClosingRule;
+  const std::size_t start = block.size();
+  block.resize(start + blockRoom(result));
+  BlockCursor out{block.data() + start};
+  putBlock(out, result);
+  block.resize(static_cast<std::size_t>(out.at - block.data()));
 }
 
 std::string textBlock(const ImageResult& result) {
   std::string block;
-  // One allocation for a block with the usual short names.
-  block.reserve(kTypicalBlockSize);
   appendTextBlock(block, result);
   return block;
 }

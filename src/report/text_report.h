@@ -11,9 +11,6 @@
 inline constexpr std::string_view kOpeningRule = "|--------------------------------->\n";
 inline constexpr std::string_view kClosingRule = "----------------------------------|\n\n";
 
-// Appends `text`, then spaces up to `width` characters; a longer text stays whole.
-void appendPadded(std::string& out, std::string_view text, std::size_t width);
-
 // The block of one image from its opening to its closing rule. A result that
 // stands in for a problem names the path and the reason, in a block for an
 // image, on a line of its own otherwise.

@@ -4,7 +4,7 @@
 
 namespace {
 
-TEST(AppendPadded, CountsCodePointsAndNeverCuts) {
+TEST(TextBlock, PadsTheNameByCodePointsAndNeverCutsIt) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"fw.trx", "fw.trx      "},
       {"", "            "},
@@ -18,9 +18,10 @@ TEST(AppendPadded, CountsCodePointsAndNeverCuts) {
       {"\xE6\x97", "\xE6\x97          "},                // cut short
   };
   for (const auto& [text, padded] : cases) {
-    std::string out = "> ";
-    appendPadded(out, text, 12);
-    EXPECT_EQ(out, "> " + std::string(padded));
+    const ImageResult result{.path = "p", .name = std::string(text), .reason = "r"};
+    EXPECT_EQ(textBlock(result), std::string(kOpeningRule) +
+                                     "ROM          : " + std::string(padded) + " \nErr: p: r\n" +
+                                     std::string(kClosingRule));
   }
 }
 
