@@ -24,12 +24,12 @@ constexpr int kMostThreads = 256;
 // one sweep runs at a time.
 std::atomic<SweepQueue*> givingBack{nullptr};
 
-template <typename T>
-void put(std::vector<T>& items, std::size_t item, T value) {
+template <typename T, typename Value>
+void put(std::vector<T>& items, std::size_t item, Value&& value) {
   if (item < items.size()) {
-    items[item] = std::move(value);
+    items[item] = std::forward<Value>(value);
   } else {
-    items.push_back(std::move(value));
+    items.push_back(std::forward<Value>(value));
   }
 }
 
@@ -109,7 +109,7 @@ Chunk& SweepQueue::chunkFor(const std::shared_ptr<const platform::File>& dir) {
   return *open;
 }
 
-void SweepQueue::add(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry,
+void SweepQueue::add(const std::shared_ptr<const platform::File>& dir, platform::DirEntry&& entry,
                      ItemKind kind) {
   Chunk& chunk = chunkFor(dir);
   const std::size_t item = chunk.count++;
@@ -121,12 +121,12 @@ void SweepQueue::add(const std::shared_ptr<const platform::File>& dir, platform:
 }
 
 void SweepQueue::addImage(const std::shared_ptr<const platform::File>& dir,
-                          platform::DirEntry entry) {
+                          platform::DirEntry&& entry) {
   add(dir, std::move(entry), workers_.count() == 0 ? ItemKind::kInTurn : ItemKind::kAhead);
 }
 
 void SweepQueue::addInTurn(const std::shared_ptr<const platform::File>& dir,
-                           platform::DirEntry entry) {
+                           platform::DirEntry&& entry) {
   add(dir, std::move(entry), ItemKind::kInTurn);
 }
 

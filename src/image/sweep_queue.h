@@ -49,10 +49,10 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
   // Nothing may be added while full: the oldest results must be handed back.
   bool full() const;
   // An image that a worker may check: a regular file as listed.
-  void addImage(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry);
+  void addImage(const std::shared_ptr<const platform::File>& dir, platform::DirEntry&& entry);
   // An entry checked on the sweep's thread once it is the oldest, so that it
   // is opened exactly when one image at a time would open it.
-  void addInTurn(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry);
+  void addInTurn(const std::shared_ptr<const platform::File>& dir, platform::DirEntry&& entry);
   // A result the walk found itself.
   void addResult(ImageResult result);
 
@@ -74,7 +74,7 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
 
  private:
   Chunk& chunkFor(const std::shared_ptr<const platform::File>& dir);
-  void add(const std::shared_ptr<const platform::File>& dir, platform::DirEntry entry,
+  void add(const std::shared_ptr<const platform::File>& dir, platform::DirEntry&& entry,
            ItemKind kind);
   void publishOpen();
   ImageResult* take(bool waiting);

@@ -2,6 +2,7 @@
 
 #include <concepts>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "image/sweep_entry.h"
@@ -40,9 +41,9 @@ void found(Sweep& sweep, ImageResult result) {
 // Folds one result's verdict in; an error from the sink ends the run.
 Error report(Sweep& sweep, ImageResult& result) {
   sweep.summary.imageFound = sweep.summary.imageFound || isImage(result);
-  const Result<bool> fits = sweep.sink(result);
+  Result<bool> fits = sweep.sink(result);
   sweep.summary.allFit = sweep.summary.allFit && fits.value;
-  return fits.error;
+  return std::move(fits.error);
 }
 
 // Reports the results the queue hands back in order: those due, or all.
@@ -84,14 +85,16 @@ Error unswept(Sweep& sweep, const platform::File& dir, const std::string& name,
   return walked.error;
 }
 
-// The one thing the walk does with an entry of the deepest level; an error
-// ends the run.
-Error visit(Sweep& sweep, platform::DirEntry entry) {
+// The one thing the walk does with an entry of the deepest level, by what
+// its listing told (`listed`) or else by looking; an error ends the run.
+Error visit(Sweep& sweep, platform::DirEntry& entry, std::optional<Visit> listed) {
   const std::shared_ptr<const platform::File> dir = sweep.path.levels.back().dir;
-  Result<Visit> visit;
-  const Result<Error> looked =
-      alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings)).error; });
-  if (looked.value || looked.error) return unswept(sweep, *dir, entry.name, looked);
+  Result<Visit> visit{listed.value_or(Visit::kSkip), {}};
+  if (!listed) {
+    const Result<Error> looked =
+        alone(sweep, [&] { return (visit = visitOf(*dir, entry, sweep.settings)).error; });
+    if (looked.value || looked.error) return unswept(sweep, *dir, entry.name, looked);
+  }
   switch (visit.value) {
     case Visit::kSkip:
       return {};
@@ -146,10 +149,11 @@ Result<Error> step(Sweep& sweep) {
   if (level.next == level.entries.size()) return leaveLevel(sweep);
   platform::DirEntry entry = std::move(level.entries[level.next++]);
   if (excluded(sweep, entry.name)) return {};
-  if (visitByListing(entry, sweep.settings) == Visit::kSkip) return {};
+  const std::optional<Visit> listed = visitByListing(entry, sweep.settings);
+  if (listed == Visit::kSkip) return {};
   Result<Error> held = alone(sweep, [&] { return holdDeepest(sweep.path); });
   if (held.value || held.error) return held;
-  return {{}, visit(sweep, std::move(entry))};
+  return {{}, visit(sweep, entry, listed)};
 }
 
 Error sweepTree(Sweep& sweep, const std::string& dir) {

@@ -29,9 +29,13 @@ Out& flushed() {
   return stream;
 }
 
+// A copy of the loss only when there is one: asked for every image, and
+// even an empty error's copy costs two copies of its texts.
+Error lossOf(const Out& stream) { return stream.lost ? stream.lost : Error{}; }
+
 }  // namespace
 
-Error flushOut() { return flushed().lost; }
+Error flushOut() { return lossOf(flushed()); }
 
 Error printOut(std::string_view text) {
   Out& stream = out();
@@ -42,7 +46,7 @@ Error printOut(std::string_view text) {
 
 Error endReportBlock() {
   static const bool console = platform::isConsole(platform::Stream::kOut);
-  return console ? flushOut() : out().lost;
+  return console ? flushOut() : lossOf(out());
 }
 
 void printErr(std::string_view text) {
