@@ -24,6 +24,10 @@ endif()
 # The thread sanitizer's build runs only what runs on many threads: the
 # sweep's own tests and the program end to end. The rest would take it minutes
 # to build and run for nothing it could find.
+# What nearly every test includes, parsed once a target rather than once a
+# file: most of the suites' build time went to parsing these again.
+set(TEST_HEADERS <gtest/gtest.h> <algorithm> <filesystem> <sstream> <string> <vector>)
+
 option(THREAD_TESTS_ONLY "Only the tests of code that runs on many threads" OFF)
 
 # Each layer's tests link that layer and those below it alone, so a test
@@ -35,6 +39,7 @@ function(add_unit_tests layer)
   endif()
   add_executable(${layer}_tests ${ARGN})
   target_link_libraries(${layer}_tests PRIVATE ${layer} GTest::gtest_main)
+  target_precompile_headers(${layer}_tests PRIVATE ${TEST_HEADERS})
   target_compile_options(${layer}_tests PRIVATE ${TEST_COMPILE_OPTIONS})
   target_link_options(${layer}_tests PRIVATE ${TEST_LINK_OPTIONS})
   set(UNIT_TESTS ${UNIT_TESTS} ${layer}_tests PARENT_SCOPE)
@@ -111,6 +116,7 @@ add_executable(e2e_tests
   tests/process-${PLATFORM_SIDE}.cc
 )
 target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
+target_precompile_headers(e2e_tests PRIVATE ${TEST_HEADERS} <nlohmann/json.hpp> <regex>)
 target_compile_options(e2e_tests PRIVATE ${TEST_COMPILE_OPTIONS})
 # The tests skip what a sanitized program cannot do, whatever their own build.
 if(SANITIZE OR SANITIZE_THREAD)
