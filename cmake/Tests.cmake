@@ -24,9 +24,10 @@ endif()
 # The thread sanitizer's build runs only what runs on many threads: the
 # sweep's own tests and the program end to end. The rest would take it minutes
 # to build and run for nothing it could find.
-# What nearly every test includes, parsed once a target rather than once a
-# file: most of the suites' build time went to parsing these again.
-set(TEST_HEADERS <gtest/gtest.h> <algorithm> <filesystem> <sstream> <string> <vector>)
+# What the tests include, parsed once a build rather than once a file: the
+# end-to-end tests make this header, and every suite of unit tests takes it.
+set(TEST_HEADERS <gtest/gtest.h> <algorithm> <filesystem> <fstream> <nlohmann/json.hpp> <regex>
+    <sstream> <string> <vector>)
 
 option(THREAD_TESTS_ONLY "Only the tests of code that runs on many threads" OFF)
 
@@ -39,7 +40,7 @@ function(add_unit_tests layer)
   endif()
   add_executable(${layer}_tests ${ARGN})
   target_link_libraries(${layer}_tests PRIVATE ${layer} GTest::gtest_main)
-  target_precompile_headers(${layer}_tests PRIVATE ${TEST_HEADERS})
+  target_include_directories(${layer}_tests SYSTEM PRIVATE ${JSON_INCLUDE_DIR})
   target_compile_options(${layer}_tests PRIVATE ${TEST_COMPILE_OPTIONS})
   target_link_options(${layer}_tests PRIVATE ${TEST_LINK_OPTIONS})
   set(UNIT_TESTS ${UNIT_TESTS} ${layer}_tests PARENT_SCOPE)
@@ -79,6 +80,7 @@ add_unit_tests(image
 add_unit_tests(report
   src/report/html_report_test.cc
   src/report/json_baseline_test.cc
+  src/report/json_report_test.cc
   src/report/junit_report_test.cc
   src/report/markdown_report_test.cc
   src/report/name_hex_test.cc
@@ -116,13 +118,20 @@ add_executable(e2e_tests
   tests/process-${PLATFORM_SIDE}.cc
 )
 target_link_libraries(e2e_tests PRIVATE checking GTest::gtest_main)
-target_precompile_headers(e2e_tests PRIVATE ${TEST_HEADERS} <nlohmann/json.hpp> <regex>)
+target_precompile_headers(e2e_tests PRIVATE ${TEST_HEADERS})
+foreach(program ${UNIT_TESTS})
+  target_precompile_headers(${program} REUSE_FROM e2e_tests)
+endforeach()
 target_compile_options(e2e_tests PRIVATE ${TEST_COMPILE_OPTIONS})
 # The tests skip what a sanitized program cannot do, whatever their own build.
+# On the one file that asks, so that every test file can take one header
+# made without it.
 if(SANITIZE OR SANITIZE_THREAD)
-  target_compile_definitions(e2e_tests PRIVATE PROGRAM_SANITIZED=1)
+  set_source_files_properties(tests/e2e_posix_test.cc PROPERTIES COMPILE_DEFINITIONS
+    PROGRAM_SANITIZED=1)
 else()
-  target_compile_definitions(e2e_tests PRIVATE PROGRAM_SANITIZED=0)
+  set_source_files_properties(tests/e2e_posix_test.cc PROPERTIES COMPILE_DEFINITIONS
+    PROGRAM_SANITIZED=0)
 endif()
 target_include_directories(e2e_tests SYSTEM PRIVATE ${JSON_INCLUDE_DIR})
 target_link_options(e2e_tests PRIVATE ${TEST_LINK_OPTIONS})
