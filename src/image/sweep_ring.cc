@@ -2,11 +2,6 @@
 
 namespace {
 
-// How often a thread about to wait looks again before it sleeps: a chunk
-// from the cache is done within microseconds, and a sleep and a wake-up cost
-// as much.
-constexpr int kLooksBeforeSleep = 2000;
-
 template <typename T>
 void release(std::vector<T>& items) {
   std::vector<T>().swap(items);

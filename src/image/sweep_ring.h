@@ -27,6 +27,11 @@
 #include "image/image_result.h"
 #include "platform/platform.h"
 
+// How often a thread out of chunks to check, or waiting for one, looks again
+// before it sleeps: a chunk from the cache is done and the next published
+// within microseconds, and a sleep and a wake-up cost as much.
+inline constexpr int kLooksBeforeSleep = 2000;
+
 // What an item of a chunk is: an entry to check on whichever thread claims
 // the chunk, one to check on the sweep's thread as it reports it, or a result
 // the walk found itself.

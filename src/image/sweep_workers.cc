@@ -14,10 +14,6 @@ constexpr std::size_t kStackBytes = std::size_t{4} << 20;
 constexpr std::size_t kStackBytes = std::size_t{256} << 10;
 #endif
 
-// How often a worker out of chunks looks again before it sleeps: the sweep
-// publishes the next within microseconds while the walk runs from the cache.
-constexpr int kLooksBeforeSleep = 2000;
-
 }  // namespace
 
 SweepWorkers::SweepWorkers(SweepRing& ring, CheckChunk check)
