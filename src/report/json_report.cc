@@ -55,10 +55,6 @@ const char* outcomeName(ImageOutcome outcome) {
   return kJsonNotChecked;
 }
 
-// An object's text, written member by member. An image's members are
-// written so rather than built as a Json document and then dumped, which took
-// more than the whole of the rest of its check; nlohmann still writes every
-// string that needs escaping.
 constexpr std::size_t kLongestNumber = 20;
 
 // What nlohmann writes as it is: printable ASCII but the two it escapes. No
@@ -73,6 +69,10 @@ bool writtenAsIs(std::string_view text) {
   return escaped == 0;
 }
 
+// An object's text, written member by member. An image's members are
+// written so rather than built as a Json document and then dumped, which took
+// more than the whole of the rest of its check; nlohmann still writes every
+// string that needs escaping.
 struct ObjectText {
   std::string& out;
   bool first = true;

@@ -1,7 +1,7 @@
 #include "report/text_report.h"
 
 #include <algorithm>
-#include <array>
+#include <charconv>
 #include <cstdint>
 
 #include "platform/console.h"
@@ -28,22 +28,7 @@ struct BlockCursor {
 
   void put(std::string_view text) { at = std::copy(text.begin(), text.end(), at); }
   void spaces(std::size_t count) { at = std::fill_n(at, count, ' '); }
-  // Digits backwards, then in order: about half what std::to_chars takes for
-  // the few digits of a size.
-  void number(std::int64_t value) {
-    std::array<char, kLongestNumber> reversed;  // NOLINT(cppcoreguidelines-pro-type-member-init)
-    std::size_t count = 0;
-    // Unsigned, so that the most negative value has a magnitude too.
-    std::uint64_t magnitude = value < 0 ? 0 - static_cast<std::uint64_t>(value) : value;
-    do {
-      reversed[count++] = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    char* out = at;  // kept apart from `at`, which each byte written could otherwise change
-    if (value < 0) *out++ = '-';
-    while (count > 0) *out++ = reversed[--count];
-    at = out;
-  }
+  void number(std::int64_t value) { at = std::to_chars(at, at + kLongestNumber, value).ptr; }
   void padded(std::string_view text, std::size_t width) {
     put(text);
     const std::size_t characters = characterCount(text);
@@ -80,8 +65,7 @@ void putSizeLines(BlockCursor& out, std::int64_t maxRomSize, std::int64_t size) 
   // Whole KiB hide up to 1023 bytes too many; the verdict counts bytes.
   if (kib.free >= 0 && size > maxRomSize) {
     out.put("Err: image is ");
-    out.number(size - maxRomSize);
-    out.put(size - maxRomSize == 1 ? " byte" : " bytes");
+    out.put(byteCount(size - maxRomSize));
     out.put(" larger than MaxRomSize\n");
   }
 }
