@@ -15,6 +15,13 @@ constexpr std::uint64_t kImagesPerWait = 4;
 constexpr std::uint64_t kLeastWaits = 2;
 constexpr double kLeastRunningShare = 0.5;
 
+// Checks that take the processor spend much of it in the system, opening and
+// closing files in the one table of them the process keeps: past a worker
+// for every two processors they wait on each other there more than they add
+// (15 processors: 8 workers swept 100,000 images in 135 ms, 10 in 142, 14 in
+// 167).
+constexpr std::size_t kProcessorsPerRunningWorker = 2;
+
 constexpr std::size_t kMostChunkImages = 64;
 constexpr std::size_t kFirstChunkImages = 16;
 constexpr std::size_t kLeastChunkImages = 4;
@@ -23,10 +30,13 @@ constexpr std::chrono::nanoseconds kWorkAhead = std::chrono::milliseconds(10);
 constexpr std::size_t kLeastWindow = 256;
 constexpr std::size_t kMostWindow = 2048;
 
+bool ranLittle(const ChunkSample& sample) {
+  return static_cast<double>(sample.processor.count()) <
+         kLeastRunningShare * static_cast<double>(sample.wall.count());
+}
+
 bool waited(const ChunkSample& sample) {
-  const bool ranLittle = static_cast<double>(sample.processor.count()) <
-                         kLeastRunningShare * static_cast<double>(sample.wall.count());
-  return ranLittle &&
+  return ranLittle(sample) &&
          (!sample.waits || *sample.waits >= std::max(kLeastWaits, sample.images / kImagesPerWait));
 }
 
@@ -36,11 +46,20 @@ bool everyImageWaited(const ChunkSample& sample) {
 
 }  // namespace
 
-PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, std::size_t most) {
+PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, const PoolLimits& limits) {
   now.checks = waited(sample) ? Checks::kWaiting : Checks::kQuick;
-  if (now.shortOfResources || now.checks == Checks::kQuick) return now;
-  const std::size_t factor = everyImageWaited(sample) ? 4 : 2;
-  now.workers = std::min(now.workers * factor, std::max<std::size_t>(most, 1));
+  if (now.shortOfResources) return now;
+  const std::size_t most = std::max<std::size_t>(limits.most, 1);
+  if (now.checks == Checks::kWaiting) {
+    const std::size_t factor = everyImageWaited(sample) ? 4 : 2;
+    now.workers = std::min(now.workers * factor, most);
+  } else if (sample.behind && !ranLittle(sample)) {
+    // A pool grown while checks waited keeps what it has.
+    const std::size_t running = std::clamp<std::size_t>(
+        (limits.processors + kProcessorsPerRunningWorker - 1) / kProcessorsPerRunningWorker, 1,
+        most);
+    if (now.workers < running) now.workers = std::min(now.workers * 2, running);
+  }
   return now;
 }
 
@@ -59,7 +78,7 @@ std::size_t chunkImages(const PoolSize& pool) {
     case Checks::kQuick:
       break;
   }
-  return std::max(kMostChunkImages / std::max<std::size_t>(pool.workers, 1), kLeastChunkImages);
+  return kMostChunkImages;
 }
 
 std::size_t windowImages(std::size_t images, std::chrono::nanoseconds took) {

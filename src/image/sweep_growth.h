@@ -6,18 +6,22 @@
 //
 // Invariants:
 // - A pool has at least one worker and never more than its most.
-// - It grows only after a chunk the sweep's own thread checked waited on the
-//   system (the file system, a share far away): the thread stopped to wait
-//   for about one image in four and ran less than half the time. Checks that
-//   take the processor, or wait on each other for short whiles, never grow
-//   it. It doubles, or grows four times over when every image waited.
+// - It grows only after a chunk the sweep's own thread checked:
+//   - when the chunk waited on the system (the file system, a share far
+//     away): the thread stopped to wait for about one image in four and ran
+//     less than half the time. It doubles, or grows four times over when
+//     every image waited, up to its most.
+//   - when the checks took the processor, the workers were behind the walk
+//     (it had filled the window) and the thread ran at least half the time,
+//     so that the host has processors to spare. It doubles, up to a worker
+//     for every two processors. Checks that wait on each other for short
+//     whiles, or a host that takes the processor away, never grow it.
 // - A pool that ran short of resources (open files, memory, threads) halves,
 //   never below one, and never grows again.
 // - A chunk holds 16 images until the sweep has checked one itself; then 4
 //   while its checks wait on the system, so that slow checks spread over
-//   every worker and the pool's growth is seen soon; else up to 64 while one
-//   worker shares the work, fewer the more workers share it, never fewer
-//   than 4.
+//   every worker and the pool's growth is seen soon; else 64, so that quick
+//   checks are handed out, and a sleeping worker woken, once for many.
 // - The window ahead holds about 10 ms of checks at the rate the sweep saw,
 //   never fewer than 256 images nor more than 2048.
 
@@ -42,17 +46,27 @@ struct PoolSize {
 };
 
 // What the sweep's own thread saw while it checked a chunk: how many images,
-// how long it took, how much of that the thread ran, and how many times it
-// stopped to wait where the system counts that.
+// how long it took, how much of that the thread ran, how many times it
+// stopped to wait where the system counts that, and whether the walk had
+// filled the window, so that the workers were behind it.
 struct ChunkSample {
   std::size_t images = 0;
   std::chrono::nanoseconds wall{};
   std::chrono::nanoseconds processor{};
   std::optional<std::uint64_t> waits;
+  bool behind = false;
 };
 
-// The pool after the sweep's thread checked a chunk, `most` workers at most.
-PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, std::size_t most);
+// How far the pool may grow: `most` workers, and while the checks take the
+// processor, a worker for every two of the `processors` the program may run
+// on.
+struct PoolLimits {
+  std::size_t most = 1;
+  std::size_t processors = 1;
+};
+
+// The pool after the sweep's thread checked a chunk.
+PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, const PoolLimits& limits);
 // The pool after a check or a thread lacked the means.
 PoolSize afterShortage(PoolSize now);
 // The pool once the sweep checks alone, for good: a lack that persists with

@@ -12,48 +12,85 @@ struct Case {
   const char* what;
   PoolSize now;
   ChunkSample sample;
-  std::size_t most;
+  PoolLimits limits;
   PoolSize expected;
 };
 
 // A chunk of 64 images that took 10 ms, 2 ms of them on the processor.
 ChunkSample ran(std::optional<std::uint64_t> waits) { return {64, 10ms, 2ms, waits}; }
 
+// The same, 8 ms of them on the processor, none waiting: the checks took the
+// processor while the walk had filled the window, or not.
+ChunkSample ranBehind(bool behind) { return {64, 10ms, 8ms, 0, behind}; }
+
 constexpr Checks kQuick = Checks::kQuick;
 constexpr Checks kWaiting = Checks::kWaiting;
 
-TEST(SweepGrowth, PoolGrowsOnlyWhileItsOwnChunksWaitAndNeverPastItsMost) {
+// At most 15 workers, on a machine of 2 processors or of 15.
+constexpr PoolLimits kTwo{15, 2};
+constexpr PoolLimits kFifteen{15, 15};
+
+TEST(SweepGrowth, PoolGrowsWhileItsOwnChunksWaitAndNeverPastItsMost) {
   const std::vector<Case> cases = {
-      {"checks that run keep the pool", {1}, ran(0), 15, {1, false, kQuick}},
-      {"a stray wait keeps it", {1}, ran(1), 15, {1, false, kQuick}},
-      {"a few waits keep it", {2}, ran(15), 15, {2, false, kQuick}},
-      {"one image in four waiting doubles it", {1}, ran(16), 15, {2, false, kWaiting}},
-      {"every image waiting grows it four times over", {2}, ran(64), 15, {8, false, kWaiting}},
-      {"never past the most", {8}, ran(64), 15, {15, false, kWaiting}},
-      {"a pool at its most stays", {15}, ran(64), 15, {15, false, kWaiting}},
-      {"a pool short of resources never grows", {2, true}, ran(64), 15, {2, true, kWaiting}},
+      {"checks that run keep the pool", {1}, ran(0), kTwo, {1, false, kQuick}},
+      {"a stray wait keeps it", {1}, ran(1), kTwo, {1, false, kQuick}},
+      {"a few waits keep it", {2}, ran(15), kTwo, {2, false, kQuick}},
+      {"one image in four waiting doubles it", {1}, ran(16), kTwo, {2, false, kWaiting}},
+      {"every image waiting grows it four times over", {2}, ran(64), kTwo, {8, false, kWaiting}},
+      {"never past the most", {8}, ran(64), kTwo, {15, false, kWaiting}},
+      {"a pool at its most stays", {15}, ran(64), kTwo, {15, false, kWaiting}},
+      {"a pool short of resources never grows", {2, true}, ran(64), kTwo, {2, true, kWaiting}},
       {"checks that wait no longer are quick again",
        {8, false, kWaiting},
        ran(0),
-       15,
+       kTwo,
        {8, false, kQuick}},
-      {"two images need two waits", {1}, {2, 2ms, 0ms, 1}, 15, {1, false, kQuick}},
-      {"and grow four times over with them", {1}, {2, 2ms, 0ms, 2}, 15, {4, false, kWaiting}},
+      {"two images need two waits", {1}, {2, 2ms, 0ms, 1}, kTwo, {1, false, kQuick}},
+      {"and grow four times over with them", {1}, {2, 2ms, 0ms, 2}, kTwo, {4, false, kWaiting}},
       // Threads that share the allocator's lock where the address space is tight.
-      {"many short waits while the thread ran", {1}, {64, 10ms, 6ms, 64}, 15, {1, false, kQuick}},
+      {"many short waits while the thread ran", {1}, {64, 10ms, 6ms, 64}, kTwo, {1, false, kQuick}},
       {"uncounted waits: a thread that ran most of the time",
        {1},
        {64, 10ms, 6ms, std::nullopt},
-       15,
+       kTwo,
        {1, false, kQuick}},
       {"uncounted waits: one that ran less than half of it",
        {1},
        ran(std::nullopt),
-       15,
+       kTwo,
        {2, false, kWaiting}},
   };
   for (const Case& row : cases) {
-    EXPECT_EQ(afterOwnChunk(row.now, row.sample, row.most), row.expected) << row.what;
+    EXPECT_EQ(afterOwnChunk(row.now, row.sample, row.limits), row.expected) << row.what;
+  }
+}
+
+TEST(SweepGrowth, QuickChecksGrowThePoolWhileBehindUpToAWorkerForEveryTwoProcessors) {
+  const std::vector<Case> cases = {
+      {"behind on many processors doubles it", {1}, ranBehind(true), kFifteen, {2, false, kQuick}},
+      {"up to a worker for every two", {4}, ranBehind(true), kFifteen, {8, false, kQuick}},
+      {"and no further", {8}, ranBehind(true), kFifteen, {8, false, kQuick}},
+      {"two processors keep one worker", {1}, ranBehind(true), kTwo, {1, false, kQuick}},
+      {"not behind keeps it", {1}, ranBehind(false), kFifteen, {1, false, kQuick}},
+      {"a host that took the processor away keeps it",
+       {1},
+       {64, 10ms, 2ms, 0, true},
+       kFifteen,
+       {1, false, kQuick}},
+      {"-j keeps its limit", {2}, ranBehind(true), {2, 15}, {2, false, kQuick}},
+      {"a pool grown while checks waited keeps it",
+       {15, false, kWaiting},
+       ranBehind(true),
+       kFifteen,
+       {15, false, kQuick}},
+      {"a pool short of resources never grows",
+       {2, true},
+       ranBehind(true),
+       kFifteen,
+       {2, true, kQuick}},
+  };
+  for (const Case& row : cases) {
+    EXPECT_EQ(afterOwnChunk(row.now, row.sample, row.limits), row.expected) << row.what;
   }
 }
 
@@ -65,11 +102,10 @@ TEST(SweepGrowth, ShortageHalvesThePoolNeverBelowOne) {
   }
 }
 
-TEST(SweepGrowth, ChunksAreSmallWhileChecksWaitAndShrinkAsMoreWorkersShareThem) {
+TEST(SweepGrowth, ChunksAreSmallWhileChecksWaitAndLargeWhileTheyAreQuick) {
   const std::vector<std::pair<PoolSize, std::size_t>> cases = {
       {{1, false, Checks::kUnseen}, 16}, {{1, false, kWaiting}, 4}, {{8, true, kWaiting}, 4},
-      {{0, false, kQuick}, 64},          {{1, false, kQuick}, 64},  {{2, false, kQuick}, 32},
-      {{4, false, kQuick}, 16},          {{15, false, kQuick}, 4},  {{64, false, kQuick}, 4}};
+      {{0, false, kQuick}, 64},          {{1, false, kQuick}, 64},  {{15, false, kQuick}, 64}};
   for (const auto& [pool, expected] : cases) {
     EXPECT_EQ(chunkImages(pool), expected) << pool.workers;
   }

@@ -40,6 +40,7 @@ SweepQueue::SweepQueue(int threads, CheckEntry check)
       mostWorkers_(threads == 0
                        ? kMostThreadsByDefault - 1
                        : static_cast<std::size_t>(std::clamp(threads, 1, kMostThreads)) - 1),
+      processors_(platform::processorCount()),
       ring_(kRingChunks),
       workers_(ring_,
                [this](Chunk& chunk, const std::stop_token& ending) { checkChunk(chunk, ending); }),
@@ -223,9 +224,9 @@ void SweepQueue::checkOwn(Chunk& chunk) {
   const platform::ThreadUsage after = platform::threadUsage();
   ring_.finish(chunk);
   ChunkSample sample{images, std::chrono::steady_clock::now() - began,
-                     after.processor - before.processor, std::nullopt};
+                     after.processor - before.processor, std::nullopt, full()};
   if (before.waits && after.waits) sample.waits = *after.waits - *before.waits;
-  const PoolSize seen = afterOwnChunk(pool_, sample, mostWorkers_);
+  const PoolSize seen = afterOwnChunk(pool_, sample, {mostWorkers_, processors_});
   if (seen != pool_) resizePool(seen);
 }
 

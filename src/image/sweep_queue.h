@@ -92,6 +92,7 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
   std::new_handler previousHandler_ = nullptr;
   bool resizing_ = false;
   const std::size_t mostWorkers_;
+  const std::size_t processors_;
   SweepRing ring_;
   SweepWorkers workers_;  // after the ring, so that they end before it goes
   PoolSize pool_;

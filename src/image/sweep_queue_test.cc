@@ -262,15 +262,16 @@ TEST(SweepQueue, PoolGrowsWhileChecksWait) {
   EXPECT_EQ(queue.workerCount(), 7u);
 }
 
-// Checks that keep the processor busy and never wait keep the one worker the
-// pool begins with, however far behind they fall.
-TEST(SweepQueue, PoolStaysAtOneWorkerWhileChecksRun) {
+// Checks that keep the processor busy and never wait grow the pool while
+// they fall behind, but to no more than a worker for every two processors:
+// on a machine of two, the one worker it begins with.
+TEST(SweepQueue, PoolGrowsNoFurtherThanTheProcessorsWhileChecksRun) {
   if (!platform::threadUsage().waits) {
     GTEST_SKIP() << "the system keeps no count of a thread's waits, and a busy host looks as if "
                     "the checks waited";
   }
-  SweepQueue queue(8, [](const platform::File&, const platform::DirEntry& entry,
-                         const std::stop_token&, ImageResult& into) {
+  SweepQueue queue(16, [](const platform::File&, const platform::DirEntry& entry,
+                          const std::stop_token&, ImageResult& into) {
     const auto end = std::chrono::steady_clock::now() + 50us;
     while (std::chrono::steady_clock::now() < end) {
     }
@@ -278,7 +279,7 @@ TEST(SweepQueue, PoolStaysAtOneWorkerWhileChecksRun) {
   });
   Directories directories;
   EXPECT_EQ(paths(sweep(queue, directories, 3000)), numbers(3000));
-  EXPECT_EQ(queue.workerCount(), 1u);
+  EXPECT_LE(queue.workerCount(), std::min<std::size_t>((platform::processorCount() + 1) / 2, 15));
 }
 
 }  // namespace

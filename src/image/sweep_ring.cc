@@ -1,5 +1,7 @@
 #include "image/sweep_ring.h"
 
+#include "platform/thread.h"
+
 namespace {
 
 template <typename T>
@@ -78,6 +80,7 @@ void SweepRing::finish(Chunk& chunk) {
 void SweepRing::waitDone(Chunk& chunk) {
   for (int look = 0; look < kLooksBeforeSleep; ++look) {
     if (chunk.done.load(std::memory_order_acquire)) return;
+    platform::spinPause();
   }
   awaited_.store(&chunk, std::memory_order_seq_cst);
   {

@@ -105,7 +105,10 @@ void SweepWorkers::run(const std::stop_token& stop) {
   while (!stop.stop_requested()) {
     if (checkOne()) continue;
     bool more = false;
-    for (int look = 0; look < kLooksBeforeSleep && !more; ++look) more = mayClaim();
+    for (int look = 0; look < kLooksBeforeSleep && !more; ++look) {
+      platform::spinPause();
+      more = mayClaim();
+    }
     if (more) continue;
     asleep_.fetch_add(1, std::memory_order_seq_cst);
     {

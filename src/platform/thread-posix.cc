@@ -1,8 +1,11 @@
 #include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -76,14 +79,28 @@ void joinThread(Thread thread) {
 }
 
 // Voluntary switches: a thread taken off its processor by a busier one does
-// not count, nor does one the host's other guests kept waiting.
+// not count, nor does one the host's other guests kept waiting. The time is
+// the thread's clock, not getrusage's: that one may count in whole ticks of
+// the scheduler (4 ms), longer than a chunk of checks takes.
 ThreadUsage threadUsage() {
   rusage usage{};
-  if (::getrusage(RUSAGE_THREAD, &usage) != 0) return {};
-  const auto time = [](const timeval& value) {
-    return std::chrono::seconds(value.tv_sec) + std::chrono::microseconds(value.tv_usec);
-  };
-  return {time(usage.ru_utime) + time(usage.ru_stime), static_cast<std::uint64_t>(usage.ru_nvcsw)};
+  timespec processor{};
+  if (::getrusage(RUSAGE_THREAD, &usage) != 0 ||
+      ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &processor) != 0) {
+    return {};
+  }
+  return {std::chrono::seconds(processor.tv_sec) + std::chrono::nanoseconds(processor.tv_nsec),
+          static_cast<std::uint64_t>(usage.ru_nvcsw)};
+}
+
+std::size_t processorCount() {
+#ifdef __linux__
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+    return static_cast<std::size_t>(std::max(CPU_COUNT(&allowed), 1));
+  }
+#endif
+  return static_cast<std::size_t>(std::max(::sysconf(_SC_NPROCESSORS_ONLN), 1L));
 }
 
 }  // namespace platform

@@ -1,6 +1,8 @@
 #include <process.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -49,6 +51,17 @@ ThreadUsage threadUsage() {
     return static_cast<std::int64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
   };
   return {std::chrono::nanoseconds((ticks(kernel) + ticks(user)) * 100), std::nullopt};
+}
+
+std::size_t processorCount() {
+  DWORD_PTR allowed = 0;
+  DWORD_PTR machine = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &allowed, &machine) && allowed != 0) {
+    return static_cast<std::size_t>(std::popcount(static_cast<std::uint64_t>(allowed)));
+  }
+  SYSTEM_INFO info{};
+  GetSystemInfo(&info);
+  return std::max<std::size_t>(info.dwNumberOfProcessors, 1);
 }
 
 }  // namespace platform

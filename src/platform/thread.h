@@ -13,7 +13,20 @@
 
 #include "platform/error.h"
 
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 namespace platform {
+
+// Tells the processor that the thread is spinning on a value another thread
+// will change: the loop slows to the pace at which that change can come,
+// and leaves the core's other hardware thread the room.
+inline void spinPause() {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+  _mm_pause();
+#endif
+}
 
 // The system's handle of a started thread, to join once. Where the program
 // maps the stack itself (POSIX), the mapping too: the C library keeps the
@@ -39,5 +52,9 @@ struct ThreadUsage {
   std::optional<std::uint64_t> waits;
 };
 ThreadUsage threadUsage();
+
+// How many processors the program may run on at once: those its affinity
+// allows, not all the machine has; at least 1.
+std::size_t processorCount();
 
 }  // namespace platform
