@@ -71,6 +71,9 @@ Result<Error> alone(Sweep& sweep, const std::invocable auto& walk) {
   Error problem = walk();
   if (!problem.outOfResources || sweep.queue.workerCount() == 0) return {std::move(problem), {}};
   if (Error ended = handBack(sweep, true)) return {{}, std::move(ended)};
+  // Memory that ran out while handing back has ended the pool already, and
+  // given back its room: the walk is done again all the same.
+  if (sweep.queue.workerCount() == 0) return {walk(), {}};
   sweep.queue.doAlone([&] {
     problem = walk();
     return problem.outOfResources;
