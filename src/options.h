@@ -34,7 +34,7 @@ struct Options {
   bool verbose = false;             // -v
   bool verify = false;              // -verify
   bool version = false;             // -version
-  int jobs = 0;                     // -j; 0: as many as keep the file system busy
+  int jobs = 0;                     // -j; 0: as many as keep the file system or the processors busy
   // -markdown-limit, in characters; 0: none
   std::int64_t markdownLimit = 65536;
 
@@ -82,7 +82,7 @@ inline constexpr OptionSpec kOptionSpecs[] = {
      &Options::gate},
     {"j",
      "check at most this many images of a sweep at once, reported in the same order (1: one at "
-     "a time; by default as many as keep the file system busy, up to 64)",
+     "a time; by default as many as keep the file system or the processors busy, up to 16)",
      &Options::jobs},
     {"keep-going",
      "a file or directory of the sweep that cannot be checked is a failing result, and the "

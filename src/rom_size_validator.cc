@@ -181,7 +181,8 @@ Result<bool> check(const Configuration& configuration, Result<FoundCatalogue>& f
                    Reports& reports) {
   const Options& options = configuration.options;
   Stages stages{.budgets = {.minFree = options.minFree, .maxGrowth = options.maxGrowth},
-                .textBlocks = reports.text};
+                .textBlocks = reports.text,
+                .jsonObjects = reports.json};
   if (!options.baselinePath.empty()) {
     Result<Baseline> baseline = readBaseline(options.baselinePath);
     if (baseline.error) return {false, baseline.error};

@@ -1,5 +1,6 @@
 #include "stages.h"
 
+#include "report/json_report.h"
 #include "report/text_report.h"
 
 void readyAhead(const Stages& stages, ImageResult& result) {
@@ -8,6 +9,10 @@ void readyAhead(const Stages& stages, ImageResult& result) {
   if (stages.textBlocks) {
     result.textAhead.clear();
     appendTextBlock(result.textAhead, result);
+  }
+  if (stages.jsonObjects) {
+    result.jsonAhead.clear();
+    appendImageJson(result.jsonAhead, result);
   }
   result.readied = true;
 }

@@ -11,7 +11,8 @@
 // The steps a result takes between its check and the reports, and the
 // threads that may take each:
 // - ahead, on whichever thread checked it, in no order, once it is made:
-//   its budgets and its text block, unless they wait for the baseline;
+//   its budgets, its text block and its JSON object, unless they wait for
+//   the baseline;
 // - in turn, on the sweep's thread alone, in sweep order: the baseline's
 //   match, which marks what the run found, then the budgets not met ahead,
 //   which may measure growth since the baseline; then, with -keep-going,
@@ -21,7 +22,8 @@
 struct Stages {
   std::optional<Baseline> baseline;
   Budgets budgets;
-  bool textBlocks = false;  // the text report shows a block for each result
+  bool textBlocks = false;   // the text report shows a block for each result
+  bool jsonObjects = false;  // the JSON report holds an object for each
 };
 
 // What a problem with one entry does to the run.

@@ -68,6 +68,8 @@ struct ImageResult {
   // checked it (a block is never empty); otherwise the report makes it in
   // its turn.
   std::string textAhead;
+  // The same for its object in the JSON report.
+  std::string jsonAhead;
 };
 
 // Empties a result for the next image checked into it. Every text and list
@@ -77,10 +79,10 @@ struct ImageResult {
 inline void clearForNextImage(ImageResult& result) {
   auto& [kind, path, name, productId, size, maxRomSize, relativePath, outcome, failures, findings,
          headroomFinding, growthFinding, compared, baselineSize, problem, reason, seconds, readied,
-         textAhead] = result;
+         textAhead, jsonAhead] = result;
   kind = ResultKind::kUnchecked;
   for (std::string* text : {&path, &name, &productId, &relativePath, &headroomFinding,
-                            &growthFinding, &reason, &textAhead}) {
+                            &growthFinding, &reason, &textAhead, &jsonAhead}) {
     text->clear();
   }
   size = 0;

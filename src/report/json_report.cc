@@ -129,6 +129,8 @@ void addName(ObjectText& object, const JsonNameKeys& keys, const std::string& na
   if (!asIs && !isUtf8(name)) object.string(keys.hex, hexOf(name));
 }
 
+}  // namespace
+
 void appendImageJson(std::string& out, const ImageResult& result) {
   ObjectText image{out};
   addName(image, kJsonPath, result.path);
@@ -153,6 +155,8 @@ void appendImageJson(std::string& out, const ImageResult& result) {
   }
   image.end();
 }
+
+namespace {
 
 // Beside the names, when any of them is not UTF-8, the exact bytes of each in
 // the same order (null for one that is).
@@ -198,9 +202,11 @@ void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_
 
 void addImage(JsonReport& report, const ImageResult& result) {
   if (!report.headWritten) writeHead(report);
-  std::string& text = report.imageText;
-  text.assign(report.anyImage ? "," : "");
+  if (report.anyImage) writeReport(report.out, ",");
   report.anyImage = true;
+  if (!result.jsonAhead.empty()) return writeReport(report.out, result.jsonAhead);
+  std::string& text = report.imageText;
+  text.clear();
   appendImageJson(text, result);
   writeReport(report.out, text);
 }

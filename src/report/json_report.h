@@ -32,6 +32,10 @@ struct JsonReport {
 // The catalogue's member lists the findings of -lint, when it was asked for.
 void noteCatalogue(JsonReport& report, const CatalogueOrigin& origin, std::size_t products,
                    const std::optional<std::vector<Finding>>& findings);
+// An image's object in the report, appended to `out`: a sweep renders it on
+// the thread that checked the image.
+void appendImageJson(std::string& out, const ImageResult& result);
+// Writes the object made ahead, when there is one.
 void addImage(JsonReport& report, const ImageResult& result);
 // Writes the rest; `problem` is the fatal report's error when the verdict is
 // kFatal, and `entry` the entry it is about, if any. Hands back the report's

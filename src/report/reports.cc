@@ -71,6 +71,7 @@ Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& sett
   if (opened.text) opened.writers.push_back(openTextWriter());
   if (verbose) opened.writers.push_back(openVerboseWriter());
   std::ranges::move(files, std::back_inserter(opened.writers));
+  opened.json = !paths[*reportFormatNamed("json")].empty();
   opened.times =
       std::ranges::any_of(opened.writers, [](const auto& writer) { return writer->showsTimes(); });
   return reports;

@@ -21,6 +21,7 @@ struct Reports {
   ReportWriters writers;
   bool text = false;   // the blocks and the verdict line go to standard output
   bool times = false;  // a report shows how long each image took to check
+  bool json = false;   // a JSON report is written
   ImageCounts counts;
   // The entry whose problem ended the run, as reached, for the reports to
   // name beside a fatal report that may not.
