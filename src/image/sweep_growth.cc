@@ -14,6 +14,11 @@ namespace {
 constexpr std::uint64_t kImagesPerWait = 4;
 constexpr std::uint64_t kLeastWaits = 2;
 constexpr double kLeastRunningShare = 0.5;
+// Nor does it when the thread stood still for less than this an image: a
+// read from a disk takes tens of microseconds at the least, while the waits
+// of warm checks on each other's locks take a few (eight workers: about 7 an
+// image), and a 1-image chunk that met two of them read as a disk's.
+constexpr std::chrono::nanoseconds kLeastStillPerImage = std::chrono::microseconds(20);
 
 // Checks that take the processor spend much of it in the system, opening and
 // closing files in the one table of them the process keeps: past a worker
@@ -35,8 +40,13 @@ bool ranLittle(const ChunkSample& sample) {
          kLeastRunningShare * static_cast<double>(sample.wall.count());
 }
 
+bool stoodStill(const ChunkSample& sample) {
+  return sample.wall - sample.processor >=
+         kLeastStillPerImage * static_cast<std::int64_t>(std::max<std::size_t>(sample.images, 1));
+}
+
 bool waited(const ChunkSample& sample) {
-  return ranLittle(sample) &&
+  return ranLittle(sample) && stoodStill(sample) &&
          (!sample.waits || *sample.waits >= std::max(kLeastWaits, sample.images / kImagesPerWait));
 }
 
@@ -53,7 +63,7 @@ PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, const PoolLimits
   if (now.checks == Checks::kWaiting) {
     const std::size_t factor = everyImageWaited(sample) ? 4 : 2;
     now.workers = std::min(now.workers * factor, most);
-  } else if (sample.behind && !ranLittle(sample)) {
+  } else if (sample.behind) {
     // A pool grown while checks waited keeps what it has.
     const std::size_t running = std::clamp<std::size_t>(
         (limits.processors + kProcessorsPerRunningWorker - 1) / kProcessorsPerRunningWorker, 1,

@@ -8,14 +8,14 @@
 // - A pool has at least one worker and never more than its most.
 // - It grows only after a chunk the sweep's own thread checked:
 //   - when the chunk waited on the system (the file system, a share far
-//     away): the thread stopped to wait for about one image in four and ran
-//     less than half the time. It doubles, or grows four times over when
-//     every image waited, up to its most.
-//   - when the checks took the processor, the workers were behind the walk
-//     (it had filled the window) and the thread ran at least half the time,
-//     so that the host has processors to spare. It doubles, up to a worker
-//     for every two processors. Checks that wait on each other for short
-//     whiles, or a host that takes the processor away, never grow it.
+//     away): the thread stopped to wait for about one image in four, ran
+//     less than half the time and stood still for tens of microseconds an
+//     image. It doubles, or grows four times over when every image waited,
+//     up to its most.
+//   - when the checks were quick and the workers behind the walk (it had
+//     filled the window). It doubles, up to a worker for every two
+//     processors. Checks that wait on each other for short whiles never
+//     grow it past that.
 // - A pool that ran short of resources (open files, memory, threads) halves,
 //   never below one, and never grows again.
 // - A chunk holds 16 images until the sweep has checked one itself; then 4
