@@ -1,6 +1,8 @@
 #include "image/sweep_path.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string_view>
 
 namespace {
 
@@ -36,18 +38,47 @@ void thinOut(SweepPath& path) {
   }
 }
 
-// Sorts the order rather than the entries, which then move once each, not
+// An entry by the first 16 bytes of its name, as two numbers that order as
+// the bytes do, a short name's padded with zeros: most comparisons of a
+// sort are then two of numbers rather than a call to compare texts, and only
+// names alike in all 16 are compared whole.
+struct SortKey {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+  platform::DirEntry* entry = nullptr;
+};
+
+constexpr std::size_t kKeyBytes = 8;
+
+std::uint64_t keyPart(std::string_view name, std::size_t from) {
+  std::uint64_t part = 0;
+  for (std::size_t at = from; at < from + kKeyBytes; ++at) {
+    part = part << 8U | (at < name.size() ? static_cast<unsigned char>(name[at]) : 0U);
+  }
+  return part;
+}
+
+// A type rather than a function, which the sort would call through a pointer.
+struct Before {
+  bool operator()(const SortKey& left, const SortKey& right) const {
+    if (left.high != right.high) return left.high < right.high;
+    if (left.low != right.low) return left.low < right.low;
+    return left.entry->name < right.entry->name;
+  }
+};
+
+// Sorts the keys rather than the entries, which then move once each, not
 // at every step of the sort.
 std::vector<platform::DirEntry> sortedByName(std::vector<platform::DirEntry> entries) {
-  std::vector<platform::DirEntry*> order;
+  std::vector<SortKey> order;
   order.reserve(entries.size());
-  for (platform::DirEntry& entry : entries) order.push_back(&entry);
-  std::ranges::sort(order, std::less{}, [](const platform::DirEntry* entry) -> const std::string& {
-    return entry->name;
-  });
+  for (platform::DirEntry& entry : entries) {
+    order.push_back({keyPart(entry.name, 0), keyPart(entry.name, kKeyBytes), &entry});
+  }
+  std::ranges::sort(order, Before{});
   std::vector<platform::DirEntry> sorted;
   sorted.reserve(entries.size());
-  for (platform::DirEntry* entry : order) sorted.push_back(std::move(*entry));
+  for (const SortKey& key : order) sorted.push_back(std::move(*key.entry));
   return sorted;
 }
 

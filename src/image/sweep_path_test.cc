@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -90,6 +93,36 @@ TEST_F(Chain, LevelReplacedWhileClosedIsAnError) {
   fs::create_directory(level(closed));
   EXPECT_EQ(holdDeepest(path).text,
             "directory replaced during the sweep: " + level(closed).string());
+}
+
+// Byte order, whatever the names share: a first 16 bytes alike, a name the
+// start of another, letter case, and bytes past ASCII after every ASCII one.
+TEST_F(Chain, LevelListsItsEntriesInByteOrderOfTheirNames) {
+  std::vector<std::string> names = {"fw-0000000000000002.trx",
+                                    "fw-0000000000000005.trx",
+                                    "fw-0000000000000001.trx",
+                                    "fw-0000000000000004.trx",
+                                    "fw-0000000000000000.trx",
+                                    "fw-0000000000000003.trx",
+                                    "1234567890abcdef0",
+                                    "1234567890abcdeg",
+                                    "1234567890abcdef",
+                                    "123456789",
+                                    "12345678",
+                                    "a.img",
+                                    "ab",
+                                    "a",
+                                    "B",
+                                    "z.trx",
+                                    "\xc3\xa9.trx"};
+  for (const std::string& name : names) {
+    std::ofstream(top / fs::path(std::u8string(name.begin(), name.end())));
+  }
+  ASSERT_FALSE(enterTop(path, top.string()));
+  std::vector<std::string> listed;
+  for (const platform::DirEntry& entry : path.levels.back().entries) listed.push_back(entry.name);
+  std::ranges::sort(names);
+  EXPECT_EQ(listed, names);
 }
 
 TEST_F(Chain, LinkBackUpIsALoopNamingBothEnds) {

@@ -160,7 +160,7 @@ class TextReport final : public ReportWriter {
   Destination destination() const override { return Destination::kStandardOutput; }
   void add(const ImageResult& result) override {
     show(result);
-    if (!lost) lost = endReportBlock();
+    if (!lost) remember(endReportBlock());
   }
   void stoppedAt(const ImageResult& result) override { remember(printOut(stoppedText(result))); }
   // The baseline's text, which may hold anything: never a control character
@@ -184,8 +184,9 @@ class TextReport final : public ReportWriter {
     if (ending.verdict == Verdict::kFatal) return {};
     return printOut(ending.verdict == Verdict::kOk ? "OK\n" : "Error\n");
   }
+  // Only a loss is copied: a sweep hands this every block's outcome.
   void remember(const Error& error) override {
-    if (!lost) lost = error;
+    if (error && !lost) lost = error;
   }
 
   Error lost;
