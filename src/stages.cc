@@ -1,30 +1,19 @@
 #include "stages.h"
 
-#include <string>
-
 #include "report/json_report.h"
 #include "report/text_report.h"
-
-namespace {
-
-// Rendered into room the thread keeps for the largest, then kept at its own
-// size: room for the largest in each of the window's results was a page
-// fault, which costs as much as a check, for every few images.
-void renderAhead(std::string& kept, void (*render)(std::string&, const ImageResult&),
-                 const ImageResult& result) {
-  thread_local std::string scratch;
-  scratch.clear();
-  render(scratch, result);
-  kept.assign(scratch);
-}
-
-}  // namespace
 
 void readyAhead(const Stages& stages, ImageResult& result) {
   if (stages.baseline) return;
   applyBudgets(stages.budgets, result);
-  if (stages.textBlocks) renderAhead(result.textAhead, appendTextBlock, result);
-  if (stages.jsonObjects) renderAhead(result.jsonAhead, appendImageJson, result);
+  if (stages.textBlocks) {
+    result.textAhead.clear();
+    appendTextBlock(result.textAhead, result);
+  }
+  if (stages.jsonObjects) {
+    result.jsonAhead.clear();
+    appendImageJson(result.jsonAhead, result);
+  }
   result.readied = true;
 }
 
