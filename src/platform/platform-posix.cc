@@ -359,6 +359,10 @@ Result<std::vector<DirEntry>> listDirectory(const File& dir) {
     return {{}, systemError("open", dir.path)};
   }
   Result<std::vector<DirEntry>> listing;
+  // Room for a folder of a release's size at once, rather than moving every
+  // entry each time the list doubles; the list lasts until it is sorted.
+  constexpr std::size_t kListingRoom = 256;
+  listing.value.reserve(kListingRoom);
   errno = 0;
   while (const dirent* entry = ::readdir(stream)) {
     const std::string_view name = entry->d_name;

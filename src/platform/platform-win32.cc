@@ -533,6 +533,10 @@ Result<std::vector<DirEntry>> listDirectory(const File& dir) {
   constexpr DWORD kBatchBytes = 64 * 1024;
   std::vector<LONGLONG> buffer(kBatchBytes / sizeof(LONGLONG));
   Result<std::vector<DirEntry>> listing;
+  // Room for a folder of a release's size at once, rather than moving every
+  // entry each time the list doubles; the list lasts until it is sorted.
+  constexpr std::size_t kListingRoom = 256;
+  listing.value.reserve(kListingRoom);
   FILE_INFO_BY_HANDLE_CLASS batch = FileFullDirectoryRestartInfo;
   while (GetFileInformationByHandleEx(handleOf(dir), batch, buffer.data(), kBatchBytes)) {
     appendEntries(reinterpret_cast<const char*>(buffer.data()), listing.value);
