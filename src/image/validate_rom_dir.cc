@@ -91,7 +91,7 @@ Error unswept(Sweep& sweep, const platform::File& dir, const std::string& name,
 // The one thing the walk does with an entry of the deepest level, by what
 // its listing told (`listed`) or else by looking; an error ends the run.
 Error visit(Sweep& sweep, platform::DirEntry& entry, std::optional<Visit> listed) {
-  const std::shared_ptr<const platform::File> dir = sweep.path.levels.back().dir;
+  const std::shared_ptr<const platform::File>& dir = sweep.path.levels.back().dir;
   Result<Visit> visit{listed.value_or(Visit::kSkip), {}};
   if (!listed) {
     const Result<Error> looked =
@@ -101,11 +101,14 @@ Error visit(Sweep& sweep, platform::DirEntry& entry, std::optional<Visit> listed
   switch (visit.value) {
     case Visit::kSkip:
       return {};
-    case Visit::kEnter:
-      return unswept(sweep, *dir, entry.name, alone(sweep, [&] {
+    case Visit::kEnter: {
+      // Entering moves the levels, and with them `dir`.
+      const std::shared_ptr<const platform::File> parent = dir;
+      return unswept(sweep, *parent, entry.name, alone(sweep, [&] {
                        return enter(sweep.path, entry,
                                     isImageName(sweep.settings.names, entry.name));
                      }));
+    }
     case Visit::kCheckAhead:
       sweep.queue.addImage(dir, std::move(entry));
       return {};
@@ -154,8 +157,11 @@ Result<Error> step(Sweep& sweep) {
   if (excluded(sweep, entry.name)) return {};
   const std::optional<Visit> listed = visitByListing(entry, sweep.settings);
   if (listed == Visit::kSkip) return {};
-  Result<Error> held = alone(sweep, [&] { return holdDeepest(sweep.path); });
-  if (held.value || held.error) return held;
+  // The deepest level is held but after a way back up through levels let go.
+  if (!level.dir) {
+    Result<Error> held = alone(sweep, [&] { return holdDeepest(sweep.path); });
+    if (held.value || held.error) return held;
+  }
   return {{}, visit(sweep, entry, listed)};
 }
 
