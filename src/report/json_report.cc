@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -57,16 +59,41 @@ const char* outcomeName(ImageOutcome outcome) {
 
 constexpr std::size_t kLongestNumber = 20;
 
-// What nlohmann writes as it is: printable ASCII but the two it escapes. No
-// early exit, so that the loop goes many bytes at a time.
+constexpr std::uint64_t kEveryByte = 0x0101010101010101U;
+constexpr std::uint64_t kEveryTopBit = kEveryByte * 0x80U;
+
+std::uint64_t anyZeroByte(std::uint64_t word) { return (word - kEveryByte) & ~word & kEveryTopBit; }
+
+// Of eight bytes at once, whether nlohmann writes them all as they are:
+// none below 0x20 or above 0x7E, none '"' nor '\\'. A byte at a time took
+// fifteen instructions, as much as the rest of an image's object.
+bool wordWrittenAsIs(std::uint64_t word) {
+  const std::uint64_t below = (word - kEveryByte * 0x20U) & ~word & kEveryTopBit;
+  const std::uint64_t above = ((word + kEveryByte) | word) & kEveryTopBit;
+  return (below | above | anyZeroByte(word ^ (kEveryByte * '"')) |
+          anyZeroByte(word ^ (kEveryByte * '\\'))) == 0;
+}
+
+bool byteWrittenAsIs(char byte) {
+  const auto code = static_cast<unsigned char>(byte);
+  return code >= 0x20U && code <= 0x7EU && code != '"' && code != '\\';
+}
+
+std::uint64_t wordAt(std::string_view text, std::size_t at) {
+  std::uint64_t word = 0;
+  std::memcpy(&word, text.data() + at, sizeof word);
+  return word;
+}
+
+// What nlohmann writes as it is: printable ASCII but the two it escapes. The
+// last word may overlap the one before it.
 bool writtenAsIs(std::string_view text) {
-  unsigned escaped = 0;
-  for (const char byte : text) {
-    const auto code = static_cast<unsigned char>(byte);
-    escaped |= static_cast<unsigned>(code - 0x20U > 0x7EU - 0x20U) |
-               static_cast<unsigned>(code == '"') | static_cast<unsigned>(code == '\\');
+  constexpr std::size_t kWord = sizeof(std::uint64_t);
+  if (text.size() < kWord) return std::ranges::all_of(text, byteWrittenAsIs);
+  for (std::size_t at = 0; at + kWord < text.size(); at += kWord) {
+    if (!wordWrittenAsIs(wordAt(text, at))) return false;
   }
-  return escaped == 0;
+  return wordWrittenAsIs(wordAt(text, text.size() - kWord));
 }
 
 // An object's text, written member by member. An image's members are

@@ -22,6 +22,26 @@ std::string readFile(const fs::path& file) {
   return text.str();
 }
 
+// Whichever byte of a name needs escaping, and wherever it stands: the
+// writer looks at eight bytes at a time, the last eight overlapping the ones
+// before, and at a name shorter than eight a byte at a time.
+TEST(JsonReport, WritesAByteThatNeedsEscapingAnywhereInANameAsNlohmannDoes) {
+  for (const char byte : {'"', '\\', '\t', '\x01', '\x1f', ' ', '~', '\x7f', '\x80', '\xff'}) {
+    for (std::size_t length = 1; length < 20; ++length) {
+      for (std::size_t at = 0; at < length; ++at) {
+        std::string name(length, 'a');
+        name[at] = byte;
+        std::string object;
+        appendImageJson(object, {.kind = ResultKind::kChecked, .name = name});
+        const std::string hex = isUtf8(name) ? "" : R"(,"romHex":")" + hexOf(name) + '"';
+        EXPECT_NE(object.find(R"("rom":)" + jsonText(Json(name)) + hex + ","), std::string::npos)
+            << static_cast<int>(static_cast<unsigned char>(byte)) << " at " << at << " of "
+            << length;
+      }
+    }
+  }
+}
+
 // Every name is written byte for byte as nlohmann writes it, whatever it
 // holds, and beside it its bytes when it is not UTF-8; the report parses.
 TEST(JsonReport, WritesEachNameAsNlohmannDoesAndItsBytesWhenNotUtf8) {
