@@ -157,7 +157,8 @@ Result<Error> step(Sweep& sweep) {
   if (excluded(sweep, entry.name)) return {};
   const std::optional<Visit> listed = visitByListing(entry, sweep.settings);
   if (listed == Visit::kSkip) return {};
-  // The deepest level is held but after a way back up through levels let go.
+  // The deepest level is let go only on a way back up past levels the walk
+  // closed, and only then opened again.
   if (!level.dir) {
     Result<Error> held = alone(sweep, [&] { return holdDeepest(sweep.path); });
     if (held.value || held.error) return held;

@@ -19,8 +19,9 @@ struct SweepSummary {
 // named like an image is swept first and then checked as one.
 // Named like an image in another letter case, a file is noted with -strict.
 // With `threads` other than 1, worker threads (at most `threads`, or as many as
-// keep the file system or the processors busy for 0) check the regular files ahead of the
-// report, which shows exactly what checking one image at a time shows.
+// keep the file system or the processors busy for 0) check the regular files
+// ahead of the report, which shows exactly what checking one image at a time
+// shows.
 // Each result meets `ahead` first, on whichever thread made it.
 Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& romConfigs,
                                     const CheckSettings& settings, int threads,

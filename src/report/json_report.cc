@@ -74,9 +74,9 @@ bool wordWrittenAsIs(std::uint64_t word) {
           anyZeroByte(word ^ (kEveryByte * '\\'))) == 0;
 }
 
+// A byte alone, as eight of it.
 bool byteWrittenAsIs(char byte) {
-  const auto code = static_cast<unsigned char>(byte);
-  return code >= 0x20U && code <= 0x7EU && code != '"' && code != '\\';
+  return wordWrittenAsIs(kEveryByte * static_cast<unsigned char>(byte));
 }
 
 std::uint64_t wordAt(std::string_view text, std::size_t at) {
