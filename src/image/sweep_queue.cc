@@ -116,7 +116,6 @@ void SweepQueue::add(const std::shared_ptr<const platform::File>& dir, platform:
   const std::size_t item = chunk.count++;
   put(chunk.kinds, item, kind);
   put(chunk.entries, item, std::move(entry));
-  if (chunk.results.size() <= item) chunk.results.emplace_back();
   chunk.ahead += kind == ItemKind::kAhead ? 1 : 0;
   ++held_;
 }
@@ -134,6 +133,7 @@ void SweepQueue::addInTurn(const std::shared_ptr<const platform::File>& dir,
 void SweepQueue::addResult(ImageResult result) {
   add(nullptr, {}, ItemKind::kFound);
   Chunk& chunk = ring_.open();
+  makeResults(chunk);
   chunk.results[chunk.count - 1] = std::move(result);
 }
 
@@ -167,6 +167,7 @@ ImageResult* SweepQueue::take(bool waiting) {
   }
   const std::size_t item = handedBack_++;
   --held_;
+  makeResults(*oldest);
   if (oldest->kinds[item] == ItemKind::kInTurn) checkInTurn(*oldest, item);
   return &oldest->results[item];
 }
@@ -192,12 +193,20 @@ void SweepQueue::release(Chunk& chunk) {
 // for want of resources is left to be done again in turn, and shrinks the
 // pool.
 void SweepQueue::checkChunk(Chunk& chunk, const std::stop_token& ending) {
+  bool made = true;
+  try {
+    makeResults(chunk);
+  } catch (...) {  // memory that ran out: the sweep's own thread makes them in turn
+    made = false;
+  }
   for (std::size_t item = 0; item < chunk.count; ++item) {
     if (chunk.kinds[item] != ItemKind::kAhead) continue;
-    bool again = false;
+    bool again = !made;
     try {
-      check_(*chunk.dir, chunk.entries[item], ending, chunk.results[item]);
-      again = chunk.results[item].problem.outOfResources;
+      if (made) {
+        check_(*chunk.dir, chunk.entries[item], ending, chunk.results[item]);
+        again = chunk.results[item].problem.outOfResources;
+      }
     } catch (...) {  // memory that ran out: the sweep's own thread meets it again, or not
       again = true;
     }
@@ -206,6 +215,14 @@ void SweepQueue::checkChunk(Chunk& chunk, const std::stop_token& ending) {
       shortOfResources_.store(true, std::memory_order_relaxed);
     }
   }
+}
+
+// On the thread that checks the chunk, so that the first sweep through the
+// ring, which touches each record's memory for the first time, does not
+// fall on the sweep's thread alone; the sweep's own results and its checks in
+// turn make what a failed try left unmade.
+void SweepQueue::makeResults(Chunk& chunk) {
+  if (chunk.results.size() < chunk.count) chunk.results.resize(chunk.count);
 }
 
 // The sweep's thread checks a chunk itself rather than wait, and sees by it

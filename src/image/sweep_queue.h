@@ -79,6 +79,7 @@ class SweepQueue {  // NOLINT(clang-analyzer-optin.performance.Padding)
   void publishOpen();
   ImageResult* take(bool waiting);
   void release(Chunk& chunk);
+  static void makeResults(Chunk& chunk);
   void checkChunk(Chunk& chunk, const std::stop_token& ending);
   void checkOwn(Chunk& chunk);
   void waitFor(Chunk& oldest);
