@@ -21,11 +21,13 @@ constexpr double kLeastRunningShare = 0.5;
 constexpr std::chrono::nanoseconds kLeastStillPerImage = std::chrono::microseconds(20);
 
 // Checks that take the processor spend much of it in the system, opening and
-// closing files in the one table of them the process keeps: past a worker
-// for every two processors they wait on each other there more than they add
-// (15 processors: 8 workers swept 100,000 images in 135 ms, 10 in 142, 14 in
-// 167).
-constexpr std::size_t kProcessorsPerRunningWorker = 2;
+// closing files in the one table of them the process keeps: past two workers
+// for every three processors they wait on each other there more than they
+// add, and the sweep's own thread cannot keep more of them busy (15
+// processors: 8 workers swept 100,000 images in 136 ms, 10 in 126, 11 in
+// 124, 14 in 156).
+constexpr std::size_t kRunningWorkers = 2;
+constexpr std::size_t kForProcessors = 3;
 
 constexpr std::size_t kMostChunkImages = 64;
 constexpr std::size_t kFirstChunkImages = 16;
@@ -65,9 +67,8 @@ PoolSize afterOwnChunk(PoolSize now, const ChunkSample& sample, const PoolLimits
     now.workers = std::min(now.workers * factor, most);
   } else if (sample.behind) {
     // A pool grown while checks waited keeps what it has.
-    const std::size_t running = std::clamp<std::size_t>(
-        (limits.processors + kProcessorsPerRunningWorker - 1) / kProcessorsPerRunningWorker, 1,
-        most);
+    const std::size_t running =
+        std::clamp<std::size_t>(limits.processors * kRunningWorkers / kForProcessors, 1, most);
     if (now.workers < running) now.workers = std::min(now.workers * 2, running);
   }
   return now;

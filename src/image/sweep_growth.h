@@ -13,7 +13,7 @@
 //     image. It doubles, or grows four times over when every image waited,
 //     up to its most.
 //   - when the checks were quick and the workers behind the walk (it had
-//     filled the window). It doubles, up to a worker for every two
+//     filled the window). It doubles, up to two workers for every three
 //     processors. Checks that wait on each other for short whiles never
 //     grow it past that.
 // - A pool that ran short of resources (open files, memory, threads) halves,
@@ -58,8 +58,8 @@ struct ChunkSample {
 };
 
 // How far the pool may grow: `most` workers, and while the checks take the
-// processor, a worker for every two of the `processors` the program may run
-// on.
+// processor, two workers for every three of the `processors` the program may
+// run on.
 struct PoolLimits {
   std::size_t most = 1;
   std::size_t processors = 1;

@@ -65,11 +65,11 @@ TEST(SweepGrowth, PoolGrowsWhileItsOwnChunksWaitAndNeverPastItsMost) {
   }
 }
 
-TEST(SweepGrowth, QuickChecksGrowThePoolWhileBehindUpToAWorkerForEveryTwoProcessors) {
+TEST(SweepGrowth, QuickChecksGrowThePoolWhileBehindUpToTwoWorkersForEveryThreeProcessors) {
   const std::vector<Case> cases = {
       {"behind on many processors doubles it", {1}, ranBehind(true), kFifteen, {2, false, kQuick}},
-      {"up to a worker for every two", {4}, ranBehind(true), kFifteen, {8, false, kQuick}},
-      {"and no further", {8}, ranBehind(true), kFifteen, {8, false, kQuick}},
+      {"up to two workers for every three", {8}, ranBehind(true), kFifteen, {10, false, kQuick}},
+      {"and no further", {10}, ranBehind(true), kFifteen, {10, false, kQuick}},
       {"two processors keep one worker", {1}, ranBehind(true), kTwo, {1, false, kQuick}},
       {"not behind keeps it", {1}, ranBehind(false), kFifteen, {1, false, kQuick}},
       // The pool's own new threads take it away as often as another's.
@@ -79,10 +79,10 @@ TEST(SweepGrowth, QuickChecksGrowThePoolWhileBehindUpToAWorkerForEveryTwoProcess
        kFifteen,
        {2, false, kQuick}},
       {"short waits for each other's locks are quick",
-       {8},
+       {10},
        {64, 640us, 200us, 64, true},
        kFifteen,
-       {8, false, kQuick}},
+       {10, false, kQuick}},
       {"and so are two in a 1-image chunk",
        {1},
        {1, 20us, 8us, 2, true},

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <new>
 #include <string>
@@ -263,8 +264,8 @@ TEST(SweepQueue, PoolGrowsWhileChecksWait) {
 }
 
 // Checks that keep the processor busy and never wait grow the pool while
-// they fall behind, but to no more than a worker for every two processors:
-// on a machine of two, the one worker it begins with.
+// they fall behind, but to no more than two workers for every three
+// processors: on a machine of two, the one worker it begins with.
 TEST(SweepQueue, PoolGrowsNoFurtherThanTheProcessorsWhileChecksRun) {
   if (!platform::threadUsage().waits) {
     GTEST_SKIP() << "the system keeps no count of a thread's waits, and a busy host looks as if "
@@ -279,7 +280,8 @@ TEST(SweepQueue, PoolGrowsNoFurtherThanTheProcessorsWhileChecksRun) {
   });
   Directories directories;
   EXPECT_EQ(paths(sweep(queue, directories, 3000)), numbers(3000));
-  EXPECT_LE(queue.workerCount(), std::min<std::size_t>((platform::processorCount() + 1) / 2, 15));
+  EXPECT_LE(queue.workerCount(),
+            std::clamp<std::size_t>(platform::processorCount() * 2 / 3, 1, 15));
 }
 
 }  // namespace
