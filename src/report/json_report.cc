@@ -4,11 +4,11 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "platform/utf8.h"
+#include "report/byte_words.h"
 #include "report/json_keys.h"
 #include "report/json_text.h"
 #include "report/name_hex.h"
@@ -59,11 +59,6 @@ const char* outcomeName(ImageOutcome outcome) {
 
 constexpr std::size_t kLongestNumber = 20;
 
-constexpr std::uint64_t kEveryByte = 0x0101010101010101U;
-constexpr std::uint64_t kEveryTopBit = kEveryByte * 0x80U;
-
-std::uint64_t anyZeroByte(std::uint64_t word) { return (word - kEveryByte) & ~word & kEveryTopBit; }
-
 // Of eight bytes at once, whether nlohmann writes them all as they are:
 // none below 0x20 or above 0x7E, none '"' nor '\\'. A byte at a time took
 // fifteen instructions, as much as the rest of an image's object.
@@ -74,27 +69,8 @@ bool wordWrittenAsIs(std::uint64_t word) {
           anyZeroByte(word ^ (kEveryByte * '\\'))) == 0;
 }
 
-// A byte alone, as eight of it.
-bool byteWrittenAsIs(char byte) {
-  return wordWrittenAsIs(kEveryByte * static_cast<unsigned char>(byte));
-}
-
-std::uint64_t wordAt(std::string_view text, std::size_t at) {
-  std::uint64_t word = 0;
-  std::memcpy(&word, text.data() + at, sizeof word);
-  return word;
-}
-
-// What nlohmann writes as it is: printable ASCII but the two it escapes. The
-// last word may overlap the one before it.
-bool writtenAsIs(std::string_view text) {
-  constexpr std::size_t kWord = sizeof(std::uint64_t);
-  if (text.size() < kWord) return std::ranges::all_of(text, byteWrittenAsIs);
-  for (std::size_t at = 0; at + kWord < text.size(); at += kWord) {
-    if (!wordWrittenAsIs(wordAt(text, at))) return false;
-  }
-  return wordWrittenAsIs(wordAt(text, text.size() - kWord));
-}
+// What nlohmann writes as it is: printable ASCII but the two it escapes.
+bool writtenAsIs(std::string_view text) { return everyWord(text, wordWrittenAsIs); }
 
 // An object's text, written member by member. An image's members are
 // written so rather than built as a Json document and then dumped, which took

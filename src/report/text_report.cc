@@ -19,15 +19,23 @@ constexpr std::size_t kBlockFrame = 512;
 constexpr std::size_t kLineFrame = 6;
 constexpr std::size_t kLongestNumber = 20;
 
+// Padding is never wider than this.
+constexpr std::string_view kSpaces = "                ";
+static_assert(kSpaces.size() >= kValueWidth && kSpaces.size() >= kKibWidth);
+
 // Writes into room made for the whole block at once. A sweep makes a block
 // for every image, and growing the text for each of its twenty pieces cost
-// more than finding the image did; a label's length is known here, so it is
-// copied without a call.
+// more than finding the image did. Where a label's length is known, it is
+// copied without a call, and so are the spaces: all of them are written,
+// into room the frame spares, and as many kept as wanted.
 struct BlockCursor {
   char* at;
 
   void put(std::string_view text) { at = std::copy(text.begin(), text.end(), at); }
-  void spaces(std::size_t count) { at = std::fill_n(at, count, ' '); }
+  void spaces(std::size_t count) {
+    std::copy(kSpaces.begin(), kSpaces.end(), at);
+    at += count;
+  }
   void number(std::int64_t value) { at = std::to_chars(at, at + kLongestNumber, value).ptr; }
   void padded(std::string_view text, std::size_t width) {
     put(text);
@@ -36,8 +44,9 @@ struct BlockCursor {
   }
 };
 
-void putTextLine(BlockCursor& out, std::string_view label, std::string_view value) {
-  out.put(label);
+template <std::size_t N>
+void putTextLine(BlockCursor& out, const char (&label)[N], std::string_view value) {
+  out.put({label, N - 1});
   out.padded(value, kValueWidth);
   out.put(" \n");
 }
@@ -50,8 +59,9 @@ void endSizeLine(BlockCursor& out, const char* begin) {
   out.put(" KiB\n");
 }
 
-void putSizeLine(BlockCursor& out, std::string_view label, std::int64_t kib) {
-  out.put(label);
+template <std::size_t N>
+void putSizeLine(BlockCursor& out, const char (&label)[N], std::int64_t kib) {
+  out.put({label, N - 1});
   const char* const begin = out.at;
   out.number(kib);
   endSizeLine(out, begin);

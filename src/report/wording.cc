@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "platform/utf8.h"
+#include "report/byte_words.h"
 
 std::size_t characterCount(std::string_view text) {
   // Names are mostly ASCII, one byte a character: only the rest is decoded,
   // since a sweep pads several fields of every image.
+  if (isAscii(text)) return text.size();
   const auto ascii = [](char byte) { return static_cast<unsigned char>(byte) < 0x80; };
-  if (std::ranges::all_of(text, ascii)) return text.size();
   std::size_t count = 0;
   for (std::size_t at = 0; at < text.size(); ++count) {
     at += ascii(text[at]) ? 1 : std::max<std::size_t>(utf8SequenceLength(text, at), 1);
