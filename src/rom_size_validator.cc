@@ -168,6 +168,7 @@ Result<bool> runMode(const Configuration& configuration, const Result<LoadedCata
   const CheckSettings settings{.verify = options.verify,
                                .strict = options.strict,
                                .timed = reports.times,
+                               .belowTop = reports.belowTop || stages.baseline.has_value(),
                                .names = {.images = options.match, .excluded = options.exclude}};
   Result<bool> fits = mode.value == Mode::kSweep
                           ? sweep(options, romConfigs, settings, stages, reports)

@@ -15,7 +15,10 @@ struct CheckSettings {
   bool verify = false;  // the header and data checksums, as the boot loader checks them
   bool strict = false;  // a name of an image in another letter case is noted, not skipped
   bool timed = false;   // each check's time is measured, for a report that shows it
-  SweepNames names;     // of the images a sweep checks, and the paths it leaves alone
+  // A sweep names each image by its path below the swept directory, for a
+  // report or a baseline that goes by it.
+  bool belowTop = true;
+  SweepNames names;  // of the images a sweep checks, and the paths it leaves alone
 };
 
 // Whole bytes decide, not the KiB the report shows; no product, no fit.

@@ -25,16 +25,20 @@ struct Sweep {
   SweepSummary summary;
 };
 
-// Named below the swept directory, and readied, by whichever thread made the
-// result, so that the sweep's own thread, which reports them all, need not.
-void ready(const std::string& root, const ResultHook& ahead, ImageResult& result) {
-  assignRelativePath(result.relativePath, root, result.path, platform::kPathRules);
+// Named below the swept directory when that is wanted, and readied, by
+// whichever thread made the result, so that the sweep's own thread, which
+// reports them all, need not.
+void ready(const std::string& root, const CheckSettings& settings, const ResultHook& ahead,
+           ImageResult& result) {
+  if (settings.belowTop) {
+    assignRelativePath(result.relativePath, root, result.path, platform::kPathRules);
+  }
   ahead(result);
 }
 
 // A result the walk found itself.
 void found(Sweep& sweep, ImageResult result) {
-  ready(sweep.root, sweep.ahead, result);
+  ready(sweep.root, sweep.settings, sweep.ahead, result);
   sweep.queue.addResult(std::move(result));
 }
 
@@ -188,7 +192,7 @@ Result<SweepSummary> ValidateRomDir(const std::string& dir, const RomConfigs& ro
     // The record lends the room of its path to the open, and takes it back.
     checkRomInto(result, platform::openEntry(parent, entry, std::move(result.path)), entry.name,
                  romConfigs, settings, ending);
-    ready(dir, ahead, result);
+    ready(dir, settings, ahead, result);
   });
   Sweep sweep{dir, ahead, {}, queue, settings, sink};
   Error error = sweepTree(sweep, dir);

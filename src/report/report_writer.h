@@ -66,6 +66,8 @@ class ReportWriter {
   virtual const Error& failure() const = 0;
   // It shows how long each image took to check.
   virtual bool showsTimes() const { return false; }
+  // It names images by their paths below the swept directory.
+  virtual bool namesBelowTop() const { return true; }
   // Puts a file in place, or removes it when it failed; hands back why it
   // could not be put there.
   virtual Error commit() { return failure(); }

@@ -74,6 +74,8 @@ Result<Reports> openReports(const ReportPaths& paths, const ReportSettings& sett
   opened.json = !paths[*reportFormatNamed("json")].empty();
   opened.times =
       std::ranges::any_of(opened.writers, [](const auto& writer) { return writer->showsTimes(); });
+  opened.belowTop = std::ranges::any_of(opened.writers,
+                                        [](const auto& writer) { return writer->namesBelowTop(); });
   return reports;
 }
 

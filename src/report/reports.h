@@ -19,9 +19,10 @@ struct Reports {
   // The text report on standard output, then -v's on standard error, then
   // the formats' in the order their files are put in place.
   ReportWriters writers;
-  bool text = false;   // the blocks and the verdict line go to standard output
-  bool times = false;  // a report shows how long each image took to check
-  bool json = false;   // a JSON report is written
+  bool text = false;      // the blocks and the verdict line go to standard output
+  bool times = false;     // a report shows how long each image took to check
+  bool belowTop = false;  // a report names images by their paths below the swept directory
+  bool json = false;      // a JSON report is written
   ImageCounts counts;
   // The entry whose problem ended the run, as reached, for the reports to
   // name beside a fatal report that may not.

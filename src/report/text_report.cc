@@ -168,6 +168,7 @@ namespace {
 class TextReport final : public ReportWriter {
  public:
   Destination destination() const override { return Destination::kStandardOutput; }
+  bool namesBelowTop() const override { return false; }
   void add(const ImageResult& result) override {
     show(result);
     if (!lost) remember(endReportBlock());

@@ -24,6 +24,7 @@ namespace {
 class VerboseSummary final : public ReportWriter {
  public:
   Destination destination() const override { return Destination::kStandardError; }
+  bool namesBelowTop() const override { return false; }
   void catalogueRead(const CatalogueRead& catalogue) override {
     const CatalogueOrigin& origin = catalogue.origin;
     std::string line =
