@@ -13,7 +13,7 @@
 //     image. It doubles, or grows four times over when every image waited,
 //     up to its most.
 //   - when the checks were quick and the workers behind the walk (it had
-//     filled the window). It doubles, up to two workers for every three
+//     filled the window). It grows at once to two workers for every three
 //     processors. Checks that wait on each other for short whiles never
 //     grow it past that.
 // - A pool that ran short of resources (open files, memory, threads) halves,

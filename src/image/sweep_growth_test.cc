@@ -65,19 +65,23 @@ TEST(SweepGrowth, PoolGrowsWhileItsOwnChunksWaitAndNeverPastItsMost) {
   }
 }
 
-TEST(SweepGrowth, QuickChecksGrowThePoolWhileBehindUpToTwoWorkersForEveryThreeProcessors) {
+TEST(SweepGrowth, QuickChecksGrowThePoolWhileBehindToTwoWorkersForEveryThreeProcessors) {
   const std::vector<Case> cases = {
-      {"behind on many processors doubles it", {1}, ranBehind(true), kFifteen, {2, false, kQuick}},
-      {"up to two workers for every three", {8}, ranBehind(true), kFifteen, {10, false, kQuick}},
+      {"behind on many processors: two workers for every three at once",
+       {1},
+       ranBehind(true),
+       kFifteen,
+       {10, false, kQuick}},
+      {"from any size below", {8}, ranBehind(true), kFifteen, {10, false, kQuick}},
       {"and no further", {10}, ranBehind(true), kFifteen, {10, false, kQuick}},
       {"two processors keep one worker", {1}, ranBehind(true), kTwo, {1, false, kQuick}},
       {"not behind keeps it", {1}, ranBehind(false), kFifteen, {1, false, kQuick}},
       // The pool's own new threads take it away as often as another's.
-      {"the processor taken away while behind doubles it too",
+      {"the processor taken away while behind grows it too",
        {1},
        {64, 10ms, 2ms, 0, true},
        kFifteen,
-       {2, false, kQuick}},
+       {10, false, kQuick}},
       {"short waits for each other's locks are quick",
        {10},
        {64, 640us, 200us, 64, true},
@@ -87,7 +91,7 @@ TEST(SweepGrowth, QuickChecksGrowThePoolWhileBehindUpToTwoWorkersForEveryThreePr
        {1},
        {1, 20us, 8us, 2, true},
        kFifteen,
-       {2, false, kQuick}},
+       {10, false, kQuick}},
       {"-j keeps its limit", {2}, ranBehind(true), {2, 15}, {2, false, kQuick}},
       {"a pool grown while checks waited keeps it",
        {15, false, kWaiting},
