@@ -193,20 +193,13 @@ void SweepQueue::release(Chunk& chunk) {
 // for want of resources is left to be done again in turn, and shrinks the
 // pool.
 void SweepQueue::checkChunk(Chunk& chunk, const std::stop_token& ending) {
-  bool made = true;
-  try {
-    makeResults(chunk);
-  } catch (...) {  // memory that ran out: the sweep's own thread makes them in turn
-    made = false;
-  }
   for (std::size_t item = 0; item < chunk.count; ++item) {
     if (chunk.kinds[item] != ItemKind::kAhead) continue;
-    bool again = !made;
+    bool again = false;
     try {
-      if (made) {
-        check_(*chunk.dir, chunk.entries[item], ending, chunk.results[item]);
-        again = chunk.results[item].problem.outOfResources;
-      }
+      makeResults(chunk);
+      check_(*chunk.dir, chunk.entries[item], ending, chunk.results[item]);
+      again = chunk.results[item].problem.outOfResources;
     } catch (...) {  // memory that ran out: the sweep's own thread meets it again, or not
       again = true;
     }
